@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace chengheng {
+
+// Reads the number at the start of a text (the numeric-prefix rule):
+// blanks, TABs and line feeds anywhere are ignored; then an optional sign,
+// digits with at most one ".", and an optional exponent "E" or "D" (either
+// case) with optional sign and digits; or "&H" hexadecimal / "&O" octal
+// digits. Reading stops at the first character that cannot continue the
+// number. Nothing readable gives 0, and so does a number that does not fit in
+// a double. "." is the decimal point whatever the locale. Linear in the
+// length of the text.
+double ToNumber(std::string_view text);
+
+}  // namespace chengheng
