@@ -1,0 +1,78 @@
+// Speed and memory of the determinant and the Cramer solve on dense
+// matrices. Peak memory is the process's maximum resident size so far, so
+// the benchmarks run from the smallest to the largest footprint; run one
+// alone (--benchmark_filter=CramerSolve/24) for a figure of its own.
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "linalg/cramer.h"
+#include "linalg/determinant.h"
+
+namespace chengheng {
+namespace {
+
+// Entries in (-1, 1), none zero, so that no term of the expansion is skipped.
+double Entry(std::mt19937_64& rng) {
+  const double u = static_cast<double>(rng() >> 11) * 0x1.0p-53;
+  const double v = 2.0 * u - 1.0;
+  return v == 0.0 ? 0.5 : v;
+}
+
+Matrix DenseMatrix(int n, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  Matrix a = Matrix::Square(n);
+  for (int r = 1; r <= n; ++r) {
+    for (int c = 1; c <= n; ++c) a(r, c) = Entry(rng);
+  }
+  return a;
+}
+
+Vector DenseVector(int n, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  Vector b(static_cast<std::size_t>(n) + 1, 0.0);
+  for (int r = 1; r <= n; ++r) b[static_cast<std::size_t>(r)] = Entry(rng);
+  return b;
+}
+
+double PeakResidentMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+void BM_Determinant(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Matrix a = DenseMatrix(n, 1);
+  for (auto _ : state) benchmark::DoNotOptimize(Determinant(n, a));
+  state.counters["peak_MiB"] = PeakResidentMiB();
+}
+
+void BM_CramerSolve(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Matrix a = DenseMatrix(n, 2);
+  const Vector b = DenseVector(n, 3);
+  for (auto _ : state) {
+    const CramerSolution s = CramerSolve(n, a, b);
+    if (s.outcome != CramerOutcome::kSolved) state.SkipWithError("the dense system did not solve");
+    benchmark::DoNotOptimize(s.x.data());
+  }
+  state.counters["peak_MiB"] = PeakResidentMiB();
+}
+
+// The fitting engine's systems: small and solved thousands of times.
+BENCHMARK(BM_CramerSolve)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Determinant)->Arg(9)->Arg(12)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Determinant)->Arg(20)->Unit(benchmark::kMillisecond);
+// Targets: order 12 under 1 ms, order 20 under 0.5 s, order 25 under 5 s,
+// the order-24 solve under 20 s and 500 MB.
+BENCHMARK(BM_CramerSolve)->Arg(24)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Determinant)->Arg(25)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+}  // namespace chengheng
+
+BENCHMARK_MAIN();

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "data/workspace.h"
+#include "linalg/matrix.h"
+
+namespace chengheng {
+
+// a (op) b for the operator text "1" or "*", "2" or "/", "3" or "+", "4" or
+// "-" (surrounding blanks ignored); any other text gives 0. Overflow or a
+// division by zero gives NumericErrorValue.
+double ApplyOperator(double a, double b, std::string_view op);
+
+// One term: a workspace column (1-based) through a transform.
+struct CombinationTerm {
+  int column = 1;
+  int transform = 0;
+};
+
+// A group U, V or W: up to three terms joined by two operators applied from
+// top to bottom. An operator is its list item: 0 none, 1 " * ", 2 " / ",
+// 3 " + ", 4 " - "; -1 stands for typed text, which counts as set but gives 0.
+struct CombinationGroup {
+  std::array<CombinationTerm, 3> terms{};
+  int op1 = 0;
+  int op2 = 0;
+};
+
+struct CombinationSetup {
+  CombinationTerm y;
+  std::array<CombinationGroup, 3> groups{};  // U, V, W
+  int term_count = 3;                        // 1: U; 2: U, V; 3: U, V, W
+};
+
+// The value of a group in row r of the workspace; NumericErrorValue when a
+// term or an operator fails.
+double GroupValue(const Workspace& ws, int row, const CombinationGroup& group);
+
+enum class CombinationOutcome {
+  kSolved,
+  kAssembleFault,         // a transformed value, an operator or a group value failed
+  kNormalEquationsFault,  // the sums overflowed
+  kSingular,              // quick test, zero or failed determinant
+  kConstantFault,         // the numerator of A failed
+  kCoefficientFault,      // the numerator of B, C or D failed (A is known)
+  kOtherFault,            // any other floating-point fault in the fit
+};
+
+struct CombinationResult {
+  CombinationOutcome outcome = CombinationOutcome::kOtherFault;
+  std::array<double, 4> coefficients{};  // A, B, C, D rounded to 13 decimals
+  bool constant_known = false;           // A was computed (also after kCoefficientFault)
+  double R = 0;
+  double S = 0;
+  double T = 0;  // a fraction, rounded to 12 decimals
+};
+
+// Fits Y = A + B*U [+ C*V [+ D*W]] over the workspace rows 1..RowCount with
+// error baseline k.
+CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup& setup, double k);
+
+}  // namespace chengheng

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <span>
+
+namespace chengheng {
+
+// R, S and T of a fit, each rounded to 10 decimals. A failed fit has R = -2,
+// S = 0, T = 0.
+struct FitQuality {
+  double R = 0;
+  double S = 0;
+  double T = 0;
+};
+
+struct RSResult {
+  bool ok = false;
+  double R = -2;
+  double S = 0;
+};
+
+// R = sqrt(1 - SSE/SST) (never negative) and S = sqrt(SSE / d), d = n - m - 1
+// raised to 1, from observed y(1..n) and fitted yfit(1..n) with m regressors.
+// When all Y are equal (SST within +-1E-300), R^2 = 1 - SSE if SSE < 1, else
+// 0. Failure (no points, a failed mean, a floating-point fault): ok false,
+// R = -2, S = 0.
+RSResult ComputeRS(int n, std::span<const double> y, std::span<const double> yfit, int m);
+
+// The share of points whose Y lies within k (a fraction, |k| capped at 100)
+// of the fitted value, rounded to 10 decimals. Where the fitted value is 0
+// the band half-width is |(largest fit - smallest fit) * k / 2|. 0 for no
+// points or after a fault.
+double ComputeT(int n, std::span<const double> y, std::span<const double> yfit, double k);
+
+// The figures of the horizontal line Y = A (A the mean): R = 0.7 when the
+// values vary and 1 when they are all equal, S = sqrt(SST / (n - 1)), T by the
+// band around the mean. Failure: ok false with R = -2, S = 0, T = 0.
+struct HorizontalLineFigures {
+  bool ok = false;
+  double A = 0;
+  FitQuality quality{-2, 0, 0};
+};
+HorizontalLineFigures ComputeHorizontalLine(int n, std::span<const double> y, double k);
+
+}  // namespace chengheng

@@ -1,0 +1,120 @@
+#include "fitting/multivariate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fitting/fit_quality.h"
+#include "fitting/normal_equations.h"
+#include "fitting/transform_catalogue.h"
+#include "linalg/cramer.h"
+#include "numeric/numeric_error.h"
+#include "numeric/statistics.h"
+
+namespace chengheng {
+
+MultivariateTable PrepareMultivariateData(const Workspace& ws) {
+  MultivariateTable t;
+  t.TableRows = std::max(std::min(ws.RowCount, ws.RowLimit), 1);
+  t.TableColumns = std::max(std::min(ws.ValidColumnCount, ws.ColumnLimit), 1);
+  t.TableValues = Matrix(t.TableRows + 1, t.TableColumns + 1);
+  for (int i = 1; i <= t.TableRows; ++i) {
+    for (int j = 1; j <= t.TableColumns; ++j) t.TableValues(i, j) = ws.ValueMatrix(i, j);
+  }
+  for (int c = 1; c <= Workspace::kColumnLimit; ++c) {
+    t.TableNames[static_cast<std::size_t>(c)] =
+        c <= t.TableColumns ? ws.ColumnNames[static_cast<std::size_t>(c)] : std::string();
+  }
+  return t;
+}
+
+int CountRegressors(const MultivariateTable& table, int y_column, const ColumnChoices& choices) {
+  int p = 0;
+  for (int i = 1; i <= table.TableColumns; ++i) {
+    if (choices[static_cast<std::size_t>(i)].selected && i != y_column) ++p;
+  }
+  return p;
+}
+
+bool AssembleModelData(const MultivariateTable& table, int y_column, const ColumnChoices& choices,
+                       MultivariateModel& model) {
+  if (y_column < 1 || y_column > table.TableColumns) return false;
+  const int m = table.TableRows;
+  const int p = CountRegressors(table, y_column, choices);
+  model.m = m;
+  model.p = p;
+  model.Y.assign(static_cast<std::size_t>(m) + 1, 0.0);
+  model.X = Matrix(m + 1, p + 1);
+  model.ColumnMap.assign(static_cast<std::size_t>(p) + 1, 0);
+  const ColumnChoice& yc = choices[static_cast<std::size_t>(y_column)];
+  for (int r = 1; r <= m; ++r) {
+    const double v = TransformValue(table.TableValues(r, y_column), yc.transform, yc.pretreatment);
+    if (IsNumericError(v)) return false;
+    model.Y[static_cast<std::size_t>(r)] = v;
+  }
+  int j = 0;
+  for (int i = 1; i <= table.TableColumns; ++i) {
+    const ColumnChoice& c = choices[static_cast<std::size_t>(i)];
+    if (!c.selected || i == y_column) continue;
+    ++j;
+    model.ColumnMap[static_cast<std::size_t>(j)] = i;
+    for (int r = 1; r <= m; ++r) {
+      const double v = TransformValue(table.TableValues(r, i), c.transform, c.pretreatment);
+      if (IsNumericError(v)) return false;
+      model.X(r, j) = v;
+    }
+  }
+  return true;
+}
+
+MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, const Matrix& x,
+                                      double k, const MultivariateCallbacks& callbacks) {
+  MultivariateFitResult out;
+  auto stage = [&](FitStage s) {
+    if (callbacks.stage) callbacks.stage(s);
+  };
+  Matrix normal;
+  Vector rhs;
+  if (!BuildNormalEquations(m, p, y, x, rhs, normal)) return out;
+  stage(FitStage::kNormalEquations);
+
+  const int order = p + 1;
+  CramerSolver solver(order, normal);
+  if (solver.IsEvidentlySingular()) return out;
+  stage(FitStage::kQuickTest);
+  const double det = solver.Determinant();
+  if (det == 0 || IsNumericError(det)) return out;
+  stage(FitStage::kDeterminant);
+
+  Vector coefficients(static_cast<std::size_t>(p) + 1, 0.0);
+  for (int col = 1; col <= order; ++col) {
+    const double dk = solver.Numerator(col, rhs);
+    if (IsNumericError(dk)) return out;
+    const double c = dk / det;
+    if (!std::isfinite(c)) return out;
+    coefficients[static_cast<std::size_t>(col) - 1] = c;
+    if (callbacks.coefficient) callbacks.coefficient(col - 1, c);
+    stage(FitStage::kCoefficient);
+  }
+
+  Vector fitted(static_cast<std::size_t>(m) + 1, 0.0);
+  for (int i = 1; i <= m; ++i) {
+    double f = coefficients[0];
+    for (int j = 1; j <= p; ++j) f = x(i, j) * coefficients[static_cast<std::size_t>(j)] + f;
+    if (!std::isfinite(f)) return out;
+    fitted[static_cast<std::size_t>(i)] = f;
+  }
+  stage(FitStage::kFittedValues);
+
+  const RSResult rs = ComputeRS(m, y, fitted, p);
+  out.ok = true;
+  out.R = rs.R;
+  out.S = rs.S;
+  out.T = ComputeT(m, y, fitted, k);
+  out.y_mean = MeanOf(m, y);
+  out.coefficients = std::move(coefficients);
+  out.fitted = std::move(fitted);
+  stage(FitStage::kQuality);
+  return out;
+}
+
+}  // namespace chengheng

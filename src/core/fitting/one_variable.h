@@ -1,0 +1,46 @@
+#pragma once
+
+#include <span>
+
+#include "fitting/fit_quality.h"
+
+namespace chengheng {
+
+// The parameters of a one-variable fit; those a form does not use are 0.
+struct FitParameters {
+  double A = 0;
+  double B = 0;
+  double C = 0;
+  double D = 0;
+};
+
+struct OneVariableFit {
+  bool ok = false;
+  FitParameters params;
+  FitQuality quality{-2, 0, 0};
+};
+
+// Fits catalogue form i (0..28) with linear-term mode `mode` (0: + A,
+// otherwise + A + B*X) to the points (x(j), y(j)), j = 1..n, by least squares
+// on the form's term columns, solved by Cramer's rule; then R, S and T (k is
+// the error baseline fraction). `split` lets the square-root forms fit the
+// points below the reference level on the - branch.
+// n = 1 gives A = Y(1), R = 1, S = T = 0 for any form. Failure: ok false,
+// R = -2, S = 0, T = 0 and parameters 0, except that forms 0 and 1 keep the A
+// and B they had computed.
+OneVariableFit FitOneVariable(int i, int mode, int n, std::span<const double> y,
+                              std::span<const double> x, bool split, double k);
+
+// Form 0: A = mean of Y with the horizontal-line figures.
+OneVariableFit FitHorizontalLine(int n, std::span<const double> y, double k);
+
+// Form 1: ordinary least squares in centred form; fails when all X are equal.
+OneVariableFit FitStraightLine(int n, std::span<const double> y, std::span<const double> x,
+                               double k);
+
+// R, S and T of form i with hand-set parameters, without fitting. False (with
+// R = -2, S = 0 and T untouched) when there are no points.
+bool RateParameters(int i, int mode, int n, std::span<const double> y, std::span<const double> x,
+                    const FitParameters& p, double k, FitQuality& quality);
+
+}  // namespace chengheng
