@@ -120,6 +120,8 @@ std::string DecodeTextBytes(std::string_view bytes) {
   return Convert(bytes, "UTF-8", "GB18030", "\uFFFD");
 }
 
+std::string TextFromBytes(std::string_view bytes) { return ToCrLfLines(DecodeTextBytes(bytes)); }
+
 std::string EncodeGb18030(std::string_view utf8) { return Convert(utf8, "GB18030", "UTF-8", "?"); }
 
 bool ReadTextFileChecked(const std::string& path, std::string& text, std::string& error) {
@@ -144,7 +146,7 @@ bool ReadTextFileChecked(const std::string& path, std::string& text, std::string
     error = "读取文件时出错";
     return false;
   }
-  text = ToCrLfLines(DecodeTextBytes(ss.str()));
+  text = TextFromBytes(ss.str());
   return true;
 }
 

@@ -14,6 +14,9 @@ std::string DecodeTextBytes(std::string_view bytes);
 // and every other character still has a code.
 std::string EncodeGb18030(std::string_view utf8);
 
+// Decoded bytes as lines, each (ended by CR LF, CR or LF) followed by CR LF.
+std::string TextFromBytes(std::string_view bytes);
+
 // Reads a text file: each line (ended by CR LF, CR or LF) followed by CR LF.
 // A file that does not exist, or cannot be read, gives empty text.
 std::string ReadTextFile(const std::string& path);

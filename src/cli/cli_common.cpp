@@ -1,0 +1,191 @@
+#include "cli_common.h"
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+
+#include "data/clock.h"
+#include "data/text_file.h"
+#include "data/text_format.h"
+#include "fitting/transform_catalogue.h"
+#include "numeric/display_width.h"
+#include "numeric/to_number.h"
+
+namespace chengheng::cli {
+namespace {
+
+bool IsPlainNumber(const std::string& s) {
+  if (s.empty()) return false;
+  bool digit = false;
+  bool point = false;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+CivilDate ParseDate(const std::string& s) {
+  int y = 0, m = 0, d = 0;
+  char dash1 = 0, dash2 = 0;
+  if (s.size() != 10 || std::sscanf(s.c_str(), "%4d%c%2d%c%2d", &y, &dash1, &m, &dash2, &d) != 5 || dash1 != '-' ||
+      dash2 != '-' || m < 1 || m > 12 || d < 1 || d > 31 || y < 1) {
+    throw CliError(kUsageStatus, "--date must be YYYY-MM-DD, not \"" + s + "\"");
+  }
+  return CivilDate{y, m, d};
+}
+
+}  // namespace
+
+CommonOptions ParseCommonOptions(const Args& a) {
+  CommonOptions o;
+  o.labels_always = !a.Flag("--no-label-rule");
+  o.crlf = a.Flag("--crlf");
+  o.date = Today();
+  if (const auto k = a.Value("--k")) {
+    if (!IsPlainNumber(*k)) throw CliError(kUsageStatus, "--k must be a percentage such as 15, 0.5 or 5.0");
+    o.error_baseline = ToNumber(*k) / 100;
+    o.error_baseline_text = *k + "％";
+  }
+  if (const auto d = a.Value("--date")) o.date = ParseDate(*d);
+  return o;
+}
+
+std::string RequireFile(const Args& a) {
+  if (a.Positional().empty()) throw CliError(kUsageStatus, "missing FILE (use - for standard input)");
+  if (a.Positional().size() > 1) throw CliError(kUsageStatus, "unexpected argument " + a.Positional()[1]);
+  return a.Positional()[0];
+}
+
+std::string ReadInput(const std::string& file) {
+  if (file == "-") {
+    const std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    return TextFromBytes(bytes);
+  }
+  std::string text;
+  std::string error;
+  if (!ReadTextFileChecked(file, text, error)) throw CliError(kDataStatus, file + ": " + error);
+  return text;
+}
+
+void LoadWorkspace(const std::string& file, const CommonOptions& o, Workspace& ws, bool need_data) {
+  const std::string text = ReadInput(file);
+  ResetWorkspace(ws);
+  const std::string status = ReadDataText(text, o.labels_always, ",", ws);
+  if (need_data && (ws.RowCount < 1 || ws.ValidColumnCount < 1)) {
+    throw CliError(kDataStatus, (file == "-" ? std::string("standard input") : file) + ": " +
+                                    (status.empty() ? std::string("no data rows") : status));
+  }
+}
+
+void Emit(const std::string& text, const CommonOptions& o) {
+  std::string out = o.crlf ? text : ToLf(text);
+  const char* end = o.crlf ? "\r\n" : "\n";
+  if (!out.ends_with(end)) out += end;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+std::string ToLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::string TrimBlanksOf(const std::string& text) { return TrimBlanks(text); }
+
+CliError UnknownColumn(const std::string& option, int column, int valid_columns) {
+  return CliError(kDataStatus, option + ": no column " + std::to_string(column) + " (the data has " +
+                                   std::to_string(valid_columns) + " valid columns)");
+}
+
+Selection SelectColumns(const Args& a, const Workspace& ws, bool allow_x0) {
+  const auto y = a.Value("--y");
+  const auto x = a.Value("--x");
+  if (!y || !x) throw CliError(kUsageStatus, "needs --y COL and --x COL");
+  const int yc = ParseInt(*y, "--y");
+  const int xc = ParseInt(*x, "--x");
+  if (yc < 1 || yc > ws.ValidColumnCount) throw UnknownColumn("--y", yc, ws.ValidColumnCount);
+  if (xc < (allow_x0 ? 0 : 1) || xc > ws.ValidColumnCount) {
+    if (xc == 0) throw CliError(kDataStatus, "缺少数据！没有设定 X 值列！");
+    throw UnknownColumn("--x", xc, ws.ValidColumnCount);
+  }
+  Selection s;
+  FillAnalysisSelection(ws, yc, xc, xc == 0 ? "一元频数分析" : "一元相关分析", s.selection);
+  return s;
+}
+
+int ParseMode(const Args& a) {
+  if (!a.Value("--mode")) return 1;
+  const int m = ParseInt(*a.Value("--mode"), "--mode");
+  if (m != 0 && m != 1) throw CliError(kUsageStatus, "--mode must be 0 or 1");
+  return m;
+}
+
+std::vector<int> ParseColumnList(const std::string& text) {
+  std::vector<int> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string item = text.substr(start, comma - start);
+    const auto dash = item.find('-');
+    if (dash == std::string::npos) {
+      out.push_back(ParseInt(item, "--use"));
+    } else {
+      const int from = ParseInt(item.substr(0, dash), "--use");
+      const int to = ParseInt(item.substr(dash + 1), "--use");
+      if (to < from || to - from > 100) throw CliError(kUsageStatus, "--use: bad range " + item);
+      for (int c = from; c <= to; ++c) out.push_back(c);
+    }
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::pair<int, int> ParseAssignment(const std::string& text, const std::string& option) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) throw CliError(kUsageStatus, option + " takes COL=NUMBER, not " + text);
+  return {ParseInt(text.substr(0, eq), option), ParseInt(text.substr(eq + 1), option)};
+}
+
+CombinationTerm ParseTerm(const std::string& text, const Workspace& ws, const std::string& option) {
+  CombinationTerm t;
+  const auto colon = text.find(':');
+  t.column = ParseInt(text.substr(0, colon), option);
+  t.transform = colon == std::string::npos ? 0 : ParseInt(text.substr(colon + 1), option);
+  if (t.column < 1 || t.column > ws.ValidColumnCount) throw UnknownColumn(option, t.column, ws.ValidColumnCount);
+  if (t.transform < 0 || t.transform >= TransformCount) throw CliError(kUsageStatus, option + ": transforms are numbered 0..34");
+  return t;
+}
+
+CombinationGroup ParseGroup(const std::string& text, const Workspace& ws, const std::string& option) {
+  CombinationGroup g;
+  std::vector<std::string> terms;
+  std::vector<int> ops;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '\0';
+    const int op = c == '*' ? 1 : c == '/' ? 2 : c == '+' ? 3 : c == '-' ? 4 : 0;
+    if (op != 0 || i == text.size()) {
+      terms.push_back(text.substr(start, i - start));
+      if (op != 0) ops.push_back(op);
+      start = i + 1;
+    }
+  }
+  if (terms.size() > 3) throw CliError(kUsageStatus, option + ": at most three terms");
+  for (std::size_t k = 0; k < terms.size(); ++k) g.terms[k] = ParseTerm(terms[k], ws, option);
+  if (ops.size() >= 1) g.op1 = ops[0];
+  if (ops.size() >= 2) g.op2 = ops[1];
+  return g;
+}
+
+}  // namespace chengheng::cli

@@ -1,0 +1,430 @@
+#include "commands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "axis/axis_scaling.h"
+#include "cli_args.h"
+#include "cli_common.h"
+#include "data/text_format.h"
+#include "fitting/combination.h"
+#include "fitting/function_catalogue.h"
+#include "fitting/multivariate.h"
+#include "fitting/one_variable.h"
+#include "fitting/transform_catalogue.h"
+#include "numeric/number_text.h"
+#include "numeric/numeric_helpers.h"
+#include "numeric/to_number.h"
+#include "reports/calculator.h"
+#include "reports/determinant_message.h"
+#include "reports/equation_report.h"
+#include "reports/error_report.h"
+#include "reports/function_report.h"
+#include "reports/graph_window_texts.h"
+#include "reports/multivariate_report.h"
+#include "reports/regression_messages.h"
+#include "reports/statistics_table.h"
+
+namespace chengheng::cli {
+namespace {
+
+// ---- read ----------------------------------------------------------------
+
+int Read(const Args& a, const CommonOptions& o) {
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, false);
+  std::string text = WriteDataText(ws, !a.Flag("--no-labels-out"), ",");
+  text += "rows=" + std::to_string(ws.RowCount) + " valid=" + std::to_string(ws.ValidColumnCount) +
+          " max=" + std::to_string(ws.MaxColumnCount) + "\r\n";
+  Emit(text, o);
+  return 0;
+}
+
+// ---- stats ---------------------------------------------------------------
+
+int Stats(const Args& a, const CommonOptions& o) {
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, true);
+  int k = 4;
+  if (const auto d = a.Value("--decimals")) {
+    if (*d == "max") {
+      k = 0;
+    } else {
+      k = ParseInt(*d, "--decimals");
+      if (k < 1 || k > 9) throw CliError(kUsageStatus, "--decimals must be 1..9 or max");
+    }
+  }
+  const std::vector<StatisticsColumn> table = StatisticsTable(ws, k);
+  std::string text;
+  for (int row = 1; row <= kStatisticsRows; ++row) {
+    text += StatisticsItemLabels()[static_cast<std::size_t>(row)];
+    for (std::size_t c = 1; c < table.size(); ++c) text += "\t" + table[c][static_cast<std::size_t>(row)];
+    text += "\r\n";
+  }
+  Emit(text, o);
+  return 0;
+}
+
+// ---- det -----------------------------------------------------------------
+
+int Det(const Args& a, const CommonOptions& o) {
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, true);
+  const auto order = a.Value("--order");
+  if (!order) throw CliError(kUsageStatus, "det needs --order N (2..9)");
+  const int n = ParseInt(*order, "--order");
+  if (n < 2 || n > 9) throw CliError(kUsageStatus, "--order must be 2..9");
+  if (ws.RowCount < n || ws.ValidColumnCount < n) {
+    throw CliError(kDataStatus, "the table has " + std::to_string(ws.RowCount) + " rows and " +
+                                    std::to_string(ws.ValidColumnCount) + " valid columns, fewer than " +
+                                    std::to_string(n));
+  }
+  Emit(DeterminantMessage(ws, n) + "\r\n", o);
+  return 0;
+}
+
+// ---- fit / report / errors -------------------------------------------------
+
+int Fit(const Args& a, const CommonOptions& o) {
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, true);
+  const Selection s = SelectColumns(a, ws, true);
+  const int form = a.Value("--form") ? ParseInt(*a.Value("--form"), "--form") : 1;
+  if (form < 0 || form > 28) throw CliError(kUsageStatus, "--form must be 0..28");
+  const int mode = ParseMode(a);
+  const PlotData plot = LoadPlotData(s.selection, false);
+  const OneVariableFit fit =
+      FitOneVariable(form, mode, plot.PointCount, plot.YValues, plot.XValues, true, o.error_baseline);
+  std::string text;
+  text += "A= " + GeneralText(fit.params.A) + "\r\n";
+  text += "B= " + GeneralText(fit.params.B) + "\r\n";
+  text += "C= " + GeneralText(fit.params.C) + "\r\n";
+  text += "D= " + GeneralText(fit.params.D) + "\r\n";
+  text += GraphStatusLine(fit.quality.S, fit.quality.T, o.error_baseline_text, ws.DisplayPattern) + "\r\n";
+  text += GraphCorrelationLine(fit.quality.R, ws.DisplayPattern) + "\r\n";
+  Emit(text, o);
+  if (!fit.ok) {
+    std::cerr << "chengheng-cli: 计算数据的相关性时出错了，数据溢出！！！\n";
+    return kDataStatus;
+  }
+  return 0;
+}
+
+int Report(const Args& a, const CommonOptions& o) {
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, true);
+  const Selection s = SelectColumns(a, ws, true);
+  const bool swapped = a.Flag("--swap");
+  const PlotData plot = LoadPlotData(s.selection, swapped);
+  FunctionReportInput in;
+  in.point_count = plot.PointCount;
+  in.y = plot.YValues;
+  in.x = plot.XValues;
+  in.y_axis_name = plot.YAxisName;
+  in.x_axis_name = plot.XAxisName;
+  in.y_column = s.selection.YColumn;
+  in.x_column = s.selection.XColumn;
+  in.swapped = swapped;
+  in.linear_term_mode = ParseMode(a);
+  in.error_baseline = o.error_baseline;
+  in.error_baseline_text = o.error_baseline_text;
+  in.date = o.date;
+  Emit(BuildFunctionReport(in).text, o);
+  return 0;
+}
+
+int Errors(const Args& a, const CommonOptions& o) {
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, true);
+  const Selection s = SelectColumns(a, ws, false);
+  int decimals = 4;
+  if (const auto d = a.Value("--decimals")) {
+    decimals = ParseInt(*d, "--decimals");
+    if (decimals < 3 || decimals > 14) throw CliError(kUsageStatus, "--decimals must be 3..14");
+  }
+  ErrorReportInput in;
+  in.point_count = s.selection.PointCount;
+  in.y = s.selection.YData;
+  in.x = s.selection.XData;
+  in.y_name = s.selection.YName;
+  in.x_name = s.selection.XName;
+  in.error_baseline = o.error_baseline;
+  in.error_baseline_text = o.error_baseline_text;
+  in.decimals = decimals;
+  in.date = o.date;
+  Emit(BuildErrorReport(in), o);
+  return 0;
+}
+
+// ---- multi -----------------------------------------------------------------
+
+int Multi(const Args& a, const CommonOptions& o) {
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, true);
+  const MultivariateTable table = PrepareMultivariateData(ws);
+  const int y = a.Value("--y") ? ParseInt(*a.Value("--y"), "--y") : 1;
+  if (y < 1 || y > table.TableColumns) throw UnknownColumn("--y", y, table.TableColumns);
+
+  ColumnChoices choices{};
+  if (const auto use = a.Value("--use")) {
+    for (int c : ParseColumnList(*use)) {
+      if (c < 1 || c > table.TableColumns) throw UnknownColumn("--use", c, table.TableColumns);
+      choices[static_cast<std::size_t>(c)].selected = true;
+    }
+  } else {
+    for (int c = 1; c <= 10 && c <= Workspace::kColumnLimit; ++c) choices[static_cast<std::size_t>(c)].selected = true;
+  }
+  choices[static_cast<std::size_t>(y)].selected = true;
+  for (const std::string& spec : a.Values("--transform")) {
+    const auto [c, t] = ParseAssignment(spec, "--transform");
+    if (c < 1 || c > table.TableColumns) throw UnknownColumn("--transform", c, table.TableColumns);
+    if (t < 0 || t >= TransformCount) throw CliError(kUsageStatus, "transforms are numbered 0..34");
+    choices[static_cast<std::size_t>(c)].transform = t;
+  }
+  for (const std::string& spec : a.Values("--pretreat")) {
+    const auto [c, p] = ParseAssignment(spec, "--pretreat");
+    if (c < 1 || c > table.TableColumns) throw UnknownColumn("--pretreat", c, table.TableColumns);
+    if (p < 0 || p >= PretreatmentCount) throw CliError(kUsageStatus, "pre-treatments are numbered 0..7");
+    choices[static_cast<std::size_t>(c)].pretreatment = p;
+  }
+  for (int c = 1; c <= table.TableColumns; ++c) {
+    const ColumnChoice& ch = choices[static_cast<std::size_t>(c)];
+    if (!ch.selected || ch.transform == 0) continue;
+    const DomainCheckResult r = CheckTransformDomain(table.TableValues, c, table.TableRows, ch.transform, ch.pretreatment);
+    if (r.Failure != DomainFailure::None) {
+      const TitledMessage m = TransformDomainMessage(c, r, ch.transform);
+      throw CliError(kDataStatus, m.title + "\n" + ToLf(m.text));
+    }
+  }
+  if (CountRegressors(table, y, choices) == 0) throw CliError(kDataStatus, kMultivariateNoRegressor);
+  MultivariateModel model;
+  if (!AssembleModelData(table, y, choices, model)) throw CliError(kDataStatus, TrimBlanksOf(kMultivariateReadFault));
+  const MultivariateFitResult fit = MultivariateFit(model.m, model.p, model.Y, model.X, o.error_baseline);
+  if (!fit.ok) throw CliError(kDataStatus, TrimBlanksOf(kMultivariateFitFault));
+
+  MultivariateReportInput in;
+  in.table_rows = table.TableRows;
+  in.table_columns = table.TableColumns;
+  in.y_column = y;
+  in.column_names = table.TableNames;
+  in.transforms.assign(static_cast<std::size_t>(table.TableColumns) + 1, 0);
+  in.pretreatments.assign(static_cast<std::size_t>(table.TableColumns) + 1, 0);
+  for (int c = 1; c <= table.TableColumns; ++c) {
+    in.transforms[static_cast<std::size_t>(c)] = choices[static_cast<std::size_t>(c)].transform;
+    in.pretreatments[static_cast<std::size_t>(c)] = choices[static_cast<std::size_t>(c)].pretreatment;
+  }
+  in.column_map = model.ColumnMap;
+  in.coefficients = fit.coefficients;
+  in.R = fit.R;
+  in.S = fit.S;
+  in.T = fit.T;
+  in.verdict = CorrelationVerdict(fit.R);
+  in.y_mean = fit.y_mean;
+  in.error_baseline_text = o.error_baseline_text;
+  in.date = o.date;
+  Emit(BuildMultivariateReport(in), o);
+  return 0;
+}
+
+// ---- combo -----------------------------------------------------------------
+
+int Combo(const Args& a, const CommonOptions& o) {
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, true);
+  const auto y_spec = a.Value("--y");
+  const auto u_spec = a.Value("--u");
+  if (!y_spec || !u_spec) throw CliError(kUsageStatus, "combo needs --y COL[:T] and --u TERMS");
+  CombinationSetup setup;
+  std::vector<CombinationTerm> checked;
+  setup.y = ParseTerm(*y_spec, ws, "--y");
+  checked.push_back(setup.y);
+  const char* names[] = {"--u", "--v", "--w"};
+  setup.term_count = 0;
+  for (int g = 0; g < 3; ++g) {
+    const auto spec = a.Value(names[g]);
+    if (!spec) break;
+    setup.groups[static_cast<std::size_t>(g)] = ParseGroup(*spec, ws, names[g]);
+    setup.term_count = g + 1;
+    const CombinationGroup& group = setup.groups[static_cast<std::size_t>(g)];
+    checked.push_back(group.terms[0]);
+    if (group.op1 != 0) checked.push_back(group.terms[1]);
+    if (group.op2 != 0) checked.push_back(group.terms[2]);
+  }
+  if (a.Value("--w") && !a.Value("--v")) throw CliError(kUsageStatus, "--w needs --v");
+  for (const CombinationTerm& t : checked) {
+    const DomainCheckResult r = CheckTransformDomain(ws.ValueMatrix, t.column, ws.RowCount, t.transform, 0);
+    if (r.Failure != DomainFailure::None) {
+      const TitledMessage m = TransformDomainMessage(t.column, r, t.transform);
+      throw CliError(kDataStatus, m.title + "\n" + ToLf(m.text));
+    }
+  }
+  const CombinationResult r = RunCombinationFit(ws, setup, o.error_baseline);
+  if (r.outcome != CombinationOutcome::kSolved) throw CliError(kDataStatus, CombinationMessage(r.outcome));
+  std::string text;
+  const char* letters[] = {"A= ", "B= ", "C= ", "D= "};
+  for (std::size_t i = 0; i < 4; ++i) {
+    text += letters[i] + FormatByPattern(r.coefficients[i], kCombinationResultPattern) + "\r\n";
+  }
+  text += "R= " + FormatByPattern(r.R, kCombinationResultPattern) + "\r\n";
+  text += "S= " + FormatByPattern(r.S, kCombinationResultPattern) + "\r\n";
+  text += "T= " + PercentText(r.T) + "\r\n";
+  Emit(text, o);
+  return 0;
+}
+
+// ---- solve -----------------------------------------------------------------
+
+int Solve(const Args& a, const CommonOptions& o) {
+  const std::string text = ReadInput(RequireFile(a));
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (TrimBlanksOf(line).empty()) continue;
+    std::vector<double> fields;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+      if (i == line.size() || line[i] == ',' || line[i] == '\t') {
+        fields.push_back(ToNumber(NormalizeEquationCell(line.substr(start, i - start))));
+        start = i + 1;
+      }
+    }
+    rows.push_back(fields);
+  }
+  const int n = static_cast<int>(rows.size());
+  if (n < kMinEquationOrder || n > kMaxEquationOrder) {
+    throw CliError(kDataStatus, "a system needs 2..24 equations, the file has " + std::to_string(n));
+  }
+  Vector y(static_cast<std::size_t>(n) + 1, 0.0);
+  Matrix m = Matrix::Square(n);
+  for (int r = 1; r <= n; ++r) {
+    const std::vector<double>& f = rows[static_cast<std::size_t>(r - 1)];
+    if (static_cast<int>(f.size()) != n + 1) {
+      throw CliError(kDataStatus, "equation " + std::to_string(r) + " has " + std::to_string(f.size()) +
+                                      " numbers; each needs Y and " + std::to_string(n) + " coefficients");
+    }
+    y[static_cast<std::size_t>(r)] = f[0];
+    for (int k = 1; k <= n; ++k) m(r, k) = f[static_cast<std::size_t>(k)];
+  }
+  Emit(SolveEquationSystem(n, y, m).text + "\r\n", o);
+  return 0;
+}
+
+// ---- calc ------------------------------------------------------------------
+
+int Calc(const Args& a, const CommonOptions& o) {
+  if (a.Positional().size() != 2) throw CliError(kUsageStatus, "calc needs FUNCTION and X");
+  const auto f = CalculatorFunctionByName(a.Positional()[0]);
+  if (!f) throw CliError(kUsageStatus, "unknown function " + a.Positional()[0]);
+  const CalculatorDisplay shown = ShowInputNumber(a.Positional()[1]);
+  const CalculatorDisplay result = CalcFunctionValue(*f, shown);
+  Emit(result.output + "\r\n", o);
+  return 0;
+}
+
+struct Command {
+  const char* help;
+  std::set<std::string> valued;
+  std::set<std::string> flags;
+  std::function<int(const Args&, const CommonOptions&)> run;
+};
+
+const std::set<std::string> kCommonValued = {"--k", "--date"};
+const std::set<std::string> kCommonFlags = {"--no-label-rule", "--crlf", "--help"};
+
+std::set<std::string> With(std::set<std::string> base, std::initializer_list<std::string> more) {
+  base.insert(more);
+  return base;
+}
+
+const std::map<std::string, Command>& Commands() {
+  static const std::map<std::string, Command> commands = {
+      {"read",
+       {"chengheng-cli read FILE [--no-labels-out]\n"
+        "  Prints the data as read, in the program's tidy text format, then rows=R valid=V max=M.\n",
+        kCommonValued, With(kCommonFlags, {"--no-labels-out"}), Read}},
+      {"stats",
+       {"chengheng-cli stats FILE [--decimals 1..9|max]\n"
+        "  Prints the statistics table, one line per item, cells separated by TAB (default 4 decimals).\n",
+        With(kCommonValued, {"--decimals"}), kCommonFlags, Stats}},
+      {"det",
+       {"chengheng-cli det FILE --order N\n"
+        "  Prints the determinant of the top-left N x N block of values (N = 2..9).\n",
+        With(kCommonValued, {"--order"}), kCommonFlags, Det}},
+      {"fit",
+       {"chengheng-cli fit FILE --y COL --x COL [--form I] [--mode 0|1]\n"
+        "  Fits function form I (0..28, default 1) of Y against X (X 0: the point numbers) with the\n"
+        "  linear term mode (0: + A, 1: + A + B*X, default 1); prints A..D, the status line and the R line.\n",
+        With(kCommonValued, {"--y", "--x", "--form", "--mode"}), kCommonFlags, Fit}},
+      {"report",
+       {"chengheng-cli report FILE --y COL --x COL [--mode 0|1] [--swap]\n"
+        "  Fits forms 1..28 in turn and prints them in catalogue order, then ranked by R.\n",
+        With(kCommonValued, {"--y", "--x", "--mode"}), With(kCommonFlags, {"--swap"}), Report}},
+      {"errors",
+       {"chengheng-cli errors FILE --y COL --x COL [--decimals 3..14]\n"
+        "  Prints the systematic error report of Y against the reference X (default 4 decimals).\n",
+        With(kCommonValued, {"--y", "--x", "--decimals"}), kCommonFlags, Errors}},
+      {"multi",
+       {"chengheng-cli multi FILE [--y COL] [--use LIST] [--transform COL=T] [--pretreat COL=P]\n"
+        "  Multivariate regression of column Y (default 1) on the other used columns (default 1..10).\n"
+        "  LIST: columns such as 1,2,5-8. T: transform 0..34; P: pre-treatment 0..7 (repeatable).\n",
+        With(kCommonValued, {"--y", "--use", "--transform", "--pretreat"}), kCommonFlags, Multi}},
+      {"combo",
+       {"chengheng-cli combo FILE --y COL[:T] --u TERMS [--v TERMS] [--w TERMS]\n"
+        "  Fits Y = A + B*U + C*V + D*W. TERMS: up to three COL:T terms joined by * / + -, applied\n"
+        "  from left to right, e.g. 1:0*2:16/3:0.\n",
+        With(kCommonValued, {"--y", "--u", "--v", "--w"}), kCommonFlags, Combo}},
+      {"solve",
+       {"chengheng-cli solve FILE\n"
+        "  Each non-empty line is one equation: Y, a1, a2, ..., an (comma or TAB separated), n lines\n"
+        "  for n unknowns (2..24). Prints the solution by Cramer's rule.\n",
+        kCommonValued, kCommonFlags, Solve}},
+      {"calc",
+       {"chengheng-cli calc FUNCTION X\n"
+        "  FUNCTION: sin cos tan cot sec csc arcsin arccos arctan arccot arcsec arccsc sinh cosh ln lg;\n"
+        "  angles in degrees.\n",
+        kCommonValued, kCommonFlags, Calc}},
+  };
+  return commands;
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& args) {
+  const std::string& name = args[1];
+  const auto& commands = Commands();
+  auto it = commands.find(name);
+  if (it == commands.end()) {
+    if (auto plot = PlotCommand(); plot.run && name == "plot") {
+      const Args a(args, 2, plot.valued, plot.flags);
+      if (a.Flag("--help")) {
+        std::fputs(plot.help.c_str(), stdout);
+        return 0;
+      }
+      return plot.run(a, ParseCommonOptions(a));
+    }
+    throw CliError(kUsageStatus, "unknown command " + name + " (try --help)");
+  }
+  const Command& c = it->second;
+  const Args a(args, 2, c.valued, c.flags);
+  if (a.Flag("--help")) {
+    std::fputs(c.help, stdout);
+    std::fputs("\ncommon options: --k PERCENT (error baseline, default 15), --date YYYY-MM-DD,\n"
+               "  --no-label-rule (a line has a label only when it starts with a character outside\n"
+               "  0123456789.+-; without it the first field of every line is its label),\n"
+               "  --crlf (CR LF line ends).\n"
+               "FILE may be - for standard input.\n",
+               stdout);
+    return 0;
+  }
+  return c.run(a, ParseCommonOptions(a));
+}
+
+}  // namespace chengheng::cli

@@ -1,0 +1,8 @@
+#include "cli_common.h"
+
+namespace chengheng::cli {
+
+// Built without the graphics: there is no plot command.
+PlotCommandSpec PlotCommand() { return {}; }
+
+}  // namespace chengheng::cli

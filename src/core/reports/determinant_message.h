@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "data/workspace.h"
+
+namespace chengheng {
+
+// The determinant buttons of the main window, orders 2..9.
+
+// The message head for order n: "左上角的 [二阶行列式] 的值 ==  " ... "[九阶行列式]",
+// ending in two blanks. Empty for n outside 2..9.
+std::string DeterminantMessagePrefix(int n);
+
+// det of ValueMatrix rows 1..n x columns 1..n: Determinant2..Determinant6
+// for n = 2..6, Determinant(n, ...) otherwise. NumericErrorValue on a fault.
+double WorkspaceDeterminant(const Workspace& ws, int n);
+
+// The message: the head for n followed directly by the value's general
+// conversion, surrounding blanks removed. A failed determinant shows
+// 1.79769313486231E+308.
+std::string DeterminantMessage(int n, double value);
+std::string DeterminantMessage(const Workspace& ws, int n);
+
+}  // namespace chengheng

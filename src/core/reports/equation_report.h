@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "linalg/cramer.h"
+#include "linalg/matrix.h"
+
+namespace chengheng {
+
+// The texts of the linear equation system window (n = 2..24 unknowns).
+
+inline constexpr int kMinEquationOrder = 2;
+inline constexpr int kMaxEquationOrder = 24;
+
+// A user cell as the layout rewrites it: the general conversion of the
+// number the numeric-prefix rule reads from its text ("1.50" -> "1.5", an
+// empty or non-numeric cell -> "0"; a number beyond the double range reads
+// as 0 too).
+std::string NormalizeEquationCell(std::string_view text);
+
+// The order list entries: "02 项方程组" .. "24 项方程组" (index i means
+// n = i + 2).
+std::string EquationOrderEntry(int n);
+
+// Header cell of variable k in row 1: "A * X1" for k = 1, otherwise "﹢ " +
+// the k-th capital letter + " * X" + k ("﹢ B * X2" .. "﹢ X * X24").
+std::string EquationHeaderText(int k);
+
+// Label after the coefficient of Xk in an equation row: "* X" + k.
+std::string EquationVariableLabel(int k);
+
+// The result label's texts: the placeholder after a layout (two line breaks
+// + "　　此处显示方程组的解。。。。。。  ..."), the waiting text of a solve
+// (one line break + "　　请等待。。。。。。正在计算中。。。。。。"), the mark
+// appended after each step ("。。。。"), and the error ending (two line
+// breaks + "　　Error -- 除数为零或数据溢出，无法得到方程组的唯一解！！！").
+std::string EquationPlaceholderText();
+std::string EquationWaitingText();
+inline constexpr std::string_view kEquationProgressMark = "。。。。";
+std::string EquationErrorText();
+
+// The result text for the unknowns x(1..n): "X" + k + "= " + GeneralText(x(k))
+// + " ；　" for k = 1..n, then line breaks put in front: one when the text
+// has fewer than 200 characters, and another when it then has fewer than
+// 100 (the CR LF counts two). So fewer than 98 characters get two, 98..199
+// one, longer texts none.
+std::string EquationResultText(int n, const Vector& x);
+
+struct EquationSolveResult {
+  bool ok = false;
+  CramerSolution solution;
+  std::string text;  // EquationResultText, or EquationErrorText on failure
+};
+
+// Solves Y(r) = a(r,1)*X1 + ... + a(r,n)*Xn, r = 1..n, by Cramer's rule: the
+// quick singularity test, D (0 or failed: error), then Dk with column k
+// replaced by Y and x(k) = Dk / D for k = 1..n (a failed Dk or a quotient
+// that is not finite: error). The callbacks report progress to a window as
+// CramerSolve does. Every figure equals what IsEvidentlySingular,
+// Determinant and CramerNumerator give; each determinant is evaluated by the
+// plain expansion when that reaches few minors (sparse last rows: a diagonal
+// system of order 24 is immediate) and otherwise by the shared table of
+// minors of CramerSolver (a dense order-24 system takes seconds).
+EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
+                                        const CramerCallbacks& callbacks = {});
+
+}  // namespace chengheng

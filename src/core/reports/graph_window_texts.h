@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace chengheng {
+
+// The status line under the graph: "拟合标准差 S = " + S in the display
+// pattern + " ； " + the k% text + "拟合概率 T = " + T x 100 in
+// "0.00######" + "％".
+std::string GraphStatusLine(double s, double t, const std::string& error_baseline_text,
+                            const std::string& display_pattern);
+
+// The line printed below the plot: "相关系数 R = " + R in the display pattern
+// + "   （ " + the verdict + " ）".
+std::string GraphCorrelationLine(double r, const std::string& display_pattern);
+
+// The status line of the function-graph view.
+std::string GraphFunctionModeStatus();
+
+}  // namespace chengheng

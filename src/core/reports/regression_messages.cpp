@@ -1,0 +1,55 @@
+#include "reports/regression_messages.h"
+
+#include "numeric/number_text.h"
+
+namespace chengheng {
+
+TitledMessage TransformDomainMessage(int column, const DomainCheckResult& failure, int transform) {
+  const TransformEntry& t = Transform(transform);
+  const std::string& name = t.TransformName;
+  std::string second;
+  switch (failure.Failure) {
+    case DomainFailure::Range:
+      second = "[" + name + "]要求 " + GeneralText(t.DomainFrom) + " 至 " + GeneralText(t.DomainTo) +
+               "，数值超出范围错误？";
+      break;
+    case DomainFailure::Zero:
+      second = "[" + name + "]要求数据不能为零，数值为零错误？";
+      break;
+    case DomainFailure::Computation:
+      second = "在计算其[" + name + "]时，超出了程序可计算范围，发生溢出错误？";
+      break;
+    case DomainFailure::None:
+      return {};
+  }
+  TitledMessage m;
+  m.title = DomainFailureText(failure.Failure);
+  m.text = "对于第 " + std::to_string(column) + " 列、第 " + std::to_string(failure.Row) + " 行的数据 X= " +
+           GeneralText(failure.Value) + " 的值，" + "\r\n\r\n" + second + "\r\n\r\n" +
+           "你当前的函数选项被取消了！程序自动选择[线性函数]！";
+  return m;
+}
+
+std::string CombinationMessage(CombinationOutcome outcome) {
+  switch (outcome) {
+    case CombinationOutcome::kSolved:
+      return std::string();
+    case CombinationOutcome::kAssembleFault:
+      return "Error！提取及合并数组数据过程中出现错误，某些数据可能存在溢出错误或除零错误！";
+    case CombinationOutcome::kNormalEquationsFault:
+      return "第四步：数据转换行列式时出错了，有可能两数据列相同或成比例等因素导致为零错误？";
+    case CombinationOutcome::kSingular:
+      return "第四步：有可能两数据列相同或成比例等因素导致为零错误？";
+    case CombinationOutcome::kConstantFault:
+      return "第五步：转换行列式溢出错误？";
+    case CombinationOutcome::kCoefficientFault:
+      return "第六步：转换行列式溢出错误？";
+    case CombinationOutcome::kOtherFault:
+      break;
+  }
+  return "Error！相关回归分析过程中出现错误，可能存在溢出错误或除零错误！";
+}
+
+std::string PercentText(double t) { return FormatByPattern(t * 100, "0.00######") + "％"; }
+
+}  // namespace chengheng

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "fitting/combination.h"
+#include "fitting/transform_catalogue.h"
+
+namespace chengheng {
+
+// The message shown when a column's values do not suit the chosen transform:
+// the title is the failure word ("超出范围错误", ...), the text names the
+// column, the row and the value and says that the choice returns to 线性函数.
+struct TitledMessage {
+  std::string title;
+  std::string text;
+};
+TitledMessage TransformDomainMessage(int column, const DomainCheckResult& failure, int transform);
+
+// The messages of the multivariate window.
+inline constexpr const char* kMultivariateNoRegressor = "请选择X1--Xn数据项，至少需要选择一个自变量！！！";
+inline constexpr const char* kMultivariateNoY = "请设定 Y= 项（进行专题分析的数据项）！！！";
+inline constexpr const char* kMultivariateLongWarning =
+    "当选定数据的列数超过9列后，计算时间将逐渐成倍增加，可能从几分钟逐步增加到几小时。请你耐心等待！";
+inline constexpr const char* kMultivariateReadFault = " Error -- 读取数据时出现异常！！！";
+inline constexpr const char* kMultivariateFitFault = " Error -- 除数为零或数据溢出，无法得到计算结果！！！";
+
+// The message of a failed combination run (empty for kSolved).
+std::string CombinationMessage(CombinationOutcome outcome);
+
+// The number pattern of the combination window's result boxes.
+inline constexpr const char* kCombinationResultPattern = "0.0000#########";
+
+// T as the combination and multivariate windows show it: T x 100 in
+// "0.00######" followed by "％".
+std::string PercentText(double t);
+
+}  // namespace chengheng
