@@ -8,7 +8,7 @@ Args::Args(const std::vector<std::string>& argv, std::size_t first, const std::s
            const std::set<std::string>& flags) {
   for (std::size_t i = first; i < argv.size(); ++i) {
     const std::string& a = argv[i];
-    if (a.size() > 2 && a.starts_with("--")) {
+    if ((a.size() > 2 && a.starts_with("--")) || a == "-o") {
       std::string name = a;
       std::optional<std::string> inline_value;
       if (const auto eq = a.find('='); eq != std::string::npos) {

@@ -12,6 +12,7 @@
 #include "axis/axis_scaling.h"
 #include "cli_args.h"
 #include "cli_common.h"
+#include "data/text_file.h"
 #include "data/text_format.h"
 #include "fitting/combination.h"
 #include "fitting/function_catalogue.h"
@@ -40,6 +41,11 @@ int Read(const Args& a, const CommonOptions& o) {
   Workspace ws;
   LoadWorkspace(RequireFile(a), o, ws, false);
   std::string text = WriteDataText(ws, !a.Flag("--no-labels-out"), ",");
+  if (const auto out = a.Value("-o")) {
+    // The file the program's save command writes: the tidy text and one more line end.
+    std::string error;
+    if (!WriteTextFile(*out, text + "\r\n", error)) throw CliError(kDataStatus, *out + ": " + error);
+  }
   text += "rows=" + std::to_string(ws.RowCount) + " valid=" + std::to_string(ws.ValidColumnCount) +
           " max=" + std::to_string(ws.MaxColumnCount) + "\r\n";
   Emit(text, o);
@@ -347,9 +353,10 @@ std::set<std::string> With(std::set<std::string> base, std::initializer_list<std
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
       {"read",
-       {"chengheng-cli read FILE [--no-labels-out]\n"
-        "  Prints the data as read, in the program's tidy text format, then rows=R valid=V max=M.\n",
-        kCommonValued, With(kCommonFlags, {"--no-labels-out"}), Read}},
+       {"chengheng-cli read FILE [--no-labels-out] [-o OUT.txt]\n"
+        "  Prints the data as read, in the program's tidy text format, then rows=R valid=V max=M.\n"
+        "  With -o, also saves that text to OUT.txt as the program's save command does (GB18030, CR LF).\n",
+        With(kCommonValued, {"-o"}), With(kCommonFlags, {"--no-labels-out"}), Read}},
       {"stats",
        {"chengheng-cli stats FILE [--decimals 1..9|max]\n"
         "  Prints the statistics table, one line per item, cells separated by TAB (default 4 decimals).\n",
