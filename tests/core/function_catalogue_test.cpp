@@ -44,14 +44,14 @@ TEST(EvaluateFunction, Examples) {
   for (const auto& c : cases) {
     const FormValues v = EvaluateFunction(c.i, c.mode, c.x, c.a, c.b, c.c, c.d);
     EXPECT_EQ(v.count, c.count) << "form " << c.i;
-    EXPECT_EQ(v.slots[1], c.slot1) << "form " << c.i;
+    EXPECT_EQ(v.values[1], c.slot1) << "form " << c.i;
     if (c.count == 2) {
-      EXPECT_EQ(v.slots[2], c.slot2) << "form " << c.i;
+      EXPECT_EQ(v.values[2], c.slot2) << "form " << c.i;
     }
   }
   const FormValues tan90 = EvaluateFunction(27, 0, 90, 0, 0, 1, 0);
   EXPECT_EQ(tan90.count, 1);
-  EXPECT_NEAR(tan90.slots[1], -2.6119E+15, 1E+11);
+  EXPECT_NEAR(tan90.values[1], -2.6119E+15, 1E+11);
 }
 
 TEST(EvaluateFunction, FaultsGiveNoValue) {
@@ -63,8 +63,8 @@ TEST(EvaluateFunction, FaultsGiveNoValue) {
   for (const auto& c : cases) {
     const FormValues v = EvaluateFunction(c.i, 0, c.x, 0, 0, 1, 1);
     EXPECT_EQ(v.count, 0) << "form " << c.i << " at " << c.x;
-    EXPECT_TRUE(IsNumericError(v.slots[1]));
-    EXPECT_TRUE(IsNumericError(v.slots[2]));
+    EXPECT_TRUE(IsNumericError(v.values[1]));
+    EXPECT_TRUE(IsNumericError(v.values[2]));
   }
 }
 
@@ -92,8 +92,8 @@ TEST(EvaluateFunction, NoFormEverYieldsNanOrInfinity) {
         const FormValues v = EvaluateFunction(i, mode, x, 1E+300, -1E+300, 1E+300, 1E+300);
         const FormValues w = EvaluateFunction(i, mode, x, 1, 2, 3, 4);
         for (int s = 1; s <= 2; ++s) {
-          ASSERT_TRUE(std::isfinite(v.slots[static_cast<std::size_t>(s)])) << i << " " << x;
-          ASSERT_TRUE(std::isfinite(w.slots[static_cast<std::size_t>(s)])) << i << " " << x;
+          ASSERT_TRUE(std::isfinite(v.values[static_cast<std::size_t>(s)])) << i << " " << x;
+          ASSERT_TRUE(std::isfinite(w.values[static_cast<std::size_t>(s)])) << i << " " << x;
         }
       }
     }

@@ -131,3 +131,19 @@ TEST(DisplayWidth, CountsGbkDoubleByteCharactersTwice) {
 
 }  // namespace
 }  // namespace chengheng
+
+namespace chengheng {
+namespace {
+
+TEST(ErrorBaseline, TheListOfEntries) {
+  const auto& e = ErrorBaselineEntries();
+  ASSERT_EQ(e.size(), 58u);
+  EXPECT_EQ(e[0], " 0.0 ％");
+  EXPECT_EQ(e[kDefaultErrorBaselineEntry], " 15 ％");
+  EXPECT_EQ(e[16], " 2.0 ％");
+  EXPECT_EQ(e[57], " 200 ％");
+  EXPECT_EQ(ErrorBaselineFromEntry(e[0]).baseline, 0);
+}
+
+}  // namespace
+}  // namespace chengheng

@@ -73,8 +73,8 @@ FormValues EvaluateFunction(int i, int mode, double x, double a, double b, doubl
   FaultTracker t;
   auto fail = [&] {
     out.count = 0;
-    out.slots[1] = NumericErrorValue;
-    out.slots[2] = NumericErrorValue;
+    out.values[1] = NumericErrorValue;
+    out.values[2] = NumericErrorValue;
     return out;
   };
   double lin = 0;
@@ -85,11 +85,11 @@ FormValues EvaluateFunction(int i, int mode, double x, double a, double b, doubl
   double f = 0;
   switch (i) {
     case 0:
-      out.slots[1] = a;
+      out.values[1] = a;
       out.count = 1;
       return out;
     case 1:
-      out.slots[1] = t(a + t(b * x));
+      out.values[1] = t(a + t(b * x));
       out.count = 1;
       return t.fault ? fail() : out;
     case 2: f = t(c * t(x * x)); break;
@@ -126,17 +126,17 @@ FormValues EvaluateFunction(int i, int mode, double x, double a, double b, doubl
         default: break;
       }
       if (i == 10) {
-        out.slots[1] = t(lin + s);
-        out.slots[2] = t(lin - s);
+        out.values[1] = t(lin + s);
+        out.values[2] = t(lin - s);
       } else {
-        out.slots[1] = t(t(lin + s) + g);
-        out.slots[2] = t(t(lin - s) + g);
+        out.values[1] = t(t(lin + s) + g);
+        out.values[2] = t(t(lin - s) + g);
       }
       out.count = 2;
       return t.fault ? fail() : out;
     }
   }
-  out.slots[1] = t(lin + f);
+  out.values[1] = t(lin + f);
   out.count = 1;
   return t.fault ? fail() : out;
 }
@@ -151,15 +151,15 @@ bool EvaluateFunctionAtPoints(int i, int mode, int n, std::span<const double> y,
     const FormValues v = EvaluateFunction(i, mode, x[sj], a, b, c, d);
     if (v.count <= 0) ok = false;
     if (v.count <= 1) {
-      yfit[sj] = v.slots[1];
+      yfit[sj] = v.values[1];
       continue;
     }
-    double best = v.slots[1];
+    double best = v.values[1];
     double best_distance = std::fabs(y[sj] - best);
     for (int s = 2; s <= std::min(v.count, 9); ++s) {
-      const double distance = std::fabs(y[sj] - v.slots[static_cast<std::size_t>(s)]);
+      const double distance = std::fabs(y[sj] - v.values[static_cast<std::size_t>(s)]);
       if (distance < best_distance) {
-        best = v.slots[static_cast<std::size_t>(s)];
+        best = v.values[static_cast<std::size_t>(s)];
         best_distance = distance;
       }
     }

@@ -40,7 +40,7 @@ bool IsTwoTermForm(int i);
 // count is 0 and slots 1 and 2 hold NumericErrorValue.
 struct FormValues {
   int count = 0;
-  std::array<double, 10> slots{};
+  std::array<double, 10> values{};
 };
 
 // Evaluates form i at X with parameters A..D. mode 0 adds the constant A to

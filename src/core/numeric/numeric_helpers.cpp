@@ -84,4 +84,19 @@ ErrorBaselineChoice ErrorBaselineFromEntry(std::string_view entry) {
   return c;
 }
 
+const std::vector<std::string>& ErrorBaselineEntries() {
+  static const std::vector<std::string> entries = [] {
+    const char* numbers[] = {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9",
+                             "1.0", "1.1", "1.2", "1.3", "1.4", "1.5", "2.0", "2.5", "3.0", "3.5",
+                             "4.0", "4.5", "5.0", "5.5", "6.0", "6.5", "7.0", "7.5", "8.0", "8.5",
+                             "9.0", "9.5", "10",  "11",  "12",  "13",  "14",  "15",  "16",  "17",
+                             "18",  "19",  "20",  "25",  "30",  "35",  "40",  "45",  "50",  "55",
+                             "60",  "70",  "80",  "90",  "100", "120", "150", "200"};
+    std::vector<std::string> v;
+    for (const char* n : numbers) v.push_back(std::string(" ") + n + " ％");
+    return v;
+  }();
+  return entries;
+}
+
 }  // namespace chengheng

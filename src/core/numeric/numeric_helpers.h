@@ -2,6 +2,8 @@
 
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace chengheng {
 
@@ -32,5 +34,10 @@ struct ErrorBaselineChoice {
   std::string text = "15％";
 };
 ErrorBaselineChoice ErrorBaselineFromEntry(std::string_view entry);
+
+// The 58 entries of the k% lists, " 0.0 ％" to " 200 ％", and the position of
+// " 15 ％", the main window's start choice.
+const std::vector<std::string>& ErrorBaselineEntries();
+inline constexpr int kDefaultErrorBaselineEntry = 37;
 
 }  // namespace chengheng
