@@ -2,24 +2,30 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QLabel>
+
+#include "fitting/function_catalogue.h"
+#include "fitting/transform_catalogue.h"
+#include "ui/app_state.h"
+#include "ui/form_xg_chu_li.h"
+#include "ui/platform/ui_helpers.h"
 
 namespace chengheng {
 
-int RunProgram(QApplication& app) {
-  // The windows ask for 宋体; map it to an installed CJK serif font so that
-  // Chinese text shows its glyphs on any desktop.
+void SetUpFonts(QApplication& app) {
   QFont::insertSubstitutions(QStringLiteral("宋体"),
-                             {QStringLiteral("Noto Serif CJK SC"),
-                              QStringLiteral("AR PL UMing CN"),
+                             {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
                               QStringLiteral("Noto Sans CJK SC")});
-  QApplication::setFont(QFont(QStringLiteral("宋体"), 9));
+  app.setFont(SongFont(9));
+}
 
-  QLabel window(QStringLiteral("澄衡 — 数据处理窗口正在建设中"));
-  window.setWindowTitle(QStringLiteral("澄衡"));
-  window.resize(640, 400);
-  window.setAlignment(Qt::AlignCenter);
+int RunProgram(QApplication& app) {
+  SetUpFonts(app);
+  FillFunctionCatalogue();
+  FillTransformCatalogue();
+  AppState state;
+  FormXgChuLi window(state);
   window.show();
+  CentreOnScreen(&window);
   return app.exec();
 }
 

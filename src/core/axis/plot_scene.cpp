@@ -1,0 +1,320 @@
+#include "axis/plot_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fitting/function_catalogue.h"
+#include "numeric/display_width.h"
+#include "numeric/number_text.h"
+#include "numeric/numeric_error.h"
+#include "numeric/to_number.h"
+#include "reports/graph_window_texts.h"
+
+namespace chengheng {
+namespace {
+
+// The samples of one curve never exceed this, whatever the rounding of the
+// running sum does near the end of the axis.
+constexpr int kCurveSampleLimit = 20000;
+
+int DivisionsOf(const std::string& text) {
+  const double v = RoundHalfEven(ToNumber(text), 0);
+  if (!std::isfinite(v)) return 4;
+  return static_cast<int>(std::clamp(v, -32768.0, 32767.0));
+}
+
+bool AxisDrawable(const AxisScale& axis) {
+  return !IsNumericError(axis.GridStep) && std::isfinite(axis.GridStep) &&
+         std::isfinite(axis.AxisStart) && std::isfinite(axis.AxisEnd);
+}
+
+bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+class SceneWriter {
+ public:
+  explicit SceneWriter(PlotScene& scene) : scene_(scene) {}
+
+  void Line(ScenePart part, double x1, double y1, double x2, double y2, std::uint32_t colour) {
+    if (!Finite(x1, y1) || !Finite(x2, y2)) return;
+    SceneItem item;
+    item.Kind = SceneItemKind::Line;
+    item.Part = part;
+    item.X1 = x1;
+    item.Y1 = y1;
+    item.X2 = x2;
+    item.Y2 = y2;
+    item.Colour = colour;
+    scene_.Items.push_back(std::move(item));
+  }
+
+  void Circle(ScenePart part, double x, double y, double radius, std::uint32_t colour) {
+    if (!Finite(x, y) || !std::isfinite(radius)) return;
+    SceneItem item;
+    item.Kind = SceneItemKind::Circle;
+    item.Part = part;
+    item.X1 = x;
+    item.Y1 = y;
+    item.Radius = radius;
+    item.Colour = colour;
+    scene_.Items.push_back(std::move(item));
+  }
+
+  void Text(ScenePart part, double x, double y, double size, std::string text) {
+    if (!Finite(x, y) || text.empty()) return;
+    SceneItem item;
+    item.Kind = SceneItemKind::Text;
+    item.Part = part;
+    item.X1 = x;
+    item.Y1 = y;
+    item.FontSize = size;
+    item.Colour = kCanvasBlack;
+    item.Text = std::move(text);
+    scene_.Items.push_back(std::move(item));
+  }
+
+ private:
+  PlotScene& scene_;
+};
+
+void AddTicks(SceneWriter& out, ScenePart part, const std::vector<AxisTick>& ticks) {
+  for (const AxisTick& t : ticks) {
+    out.Line(part, t.X1, t.Y1, t.X2, t.Y2, t.Labelled ? kCanvasBlack : kCanvasGrey);
+    if (t.Labelled) out.Text(part, t.LabelX, t.LabelY, kLabelFontSize, t.Label);
+  }
+}
+
+void AddCurve(SceneWriter& out, const PlotSceneInput& in, const CanvasLayout& layout) {
+  const AxisScale& ya = in.YAxis;
+  const AxisScale& xa = in.XAxis;
+  const double dx = CurveSampleStep(xa);
+  if (IsNumericError(dx) || !(dx > 0)) return;
+  const FitParameters& p = in.Params;
+  double x = xa.AxisStart;
+  for (int sample = 0; x <= xa.AxisEnd && sample < kCurveSampleLimit; ++sample) {
+    const FormValues v = EvaluateFunction(in.FunctionIndex, in.LinearTermMode, x, p.A, p.B, p.C, p.D);
+    const int count = std::min(v.count, 9);
+    for (int k = 1; k <= count; ++k) {
+      const double y = v.values[static_cast<std::size_t>(k)];
+      if (!(ya.AxisStart <= y && y <= ya.AxisEnd)) continue;
+      const auto cx = CanvasXOf(layout, xa, x);
+      const auto cy = CanvasYOf(layout, ya, y);
+      if (cx && cy) out.Circle(ScenePart::Curve, *cx, *cy, kCurveDotRadius, kCanvasBlue);
+    }
+    const double next = x + dx;
+    if (next == x) break;
+    x = next;
+  }
+}
+
+}  // namespace
+
+AxesSetUp SetUpAxes(const AxisControls& controls, bool is_data_mode, double y_min, double y_max,
+                    double x_min, double x_max) {
+  const double m = ToNumber(controls.MultiplierText);
+  const int ny = DivisionsOf(controls.YDivisionsText);
+  const int nx = DivisionsOf(controls.XDivisionsText);
+  double xo = ToNumber(controls.XLowText);
+  double x9 = ToNumber(controls.XHighText);
+  double yo = ToNumber(controls.YLowText);
+  double y9 = ToNumber(controls.YHighText);
+  if (xo > x9) std::swap(xo, x9);
+  if (yo > y9) std::swap(yo, y9);
+
+  AxesSetUp r;
+  if (!controls.ManualY && is_data_mode) {
+    ScaleAxisFromData(y_min, y_max, m, ny, r.YAxis);
+  } else {
+    ScaleAxisFromEnds(yo, y9, ny, r.YAxis);
+  }
+  if (!controls.ManualX && is_data_mode) {
+    ScaleAxisFromData(x_min, x_max, m, nx, r.XAxis);
+  } else {
+    ScaleAxisFromEnds(xo, x9, nx, r.XAxis);
+  }
+  r.XLowText = GeneralText(r.XAxis.AxisStart);
+  r.XHighText = GeneralText(r.XAxis.AxisEnd);
+  r.YLowText = GeneralText(r.YAxis.AxisStart);
+  r.YHighText = GeneralText(r.YAxis.AxisEnd);
+  r.Ok = !IsNumericError(r.YAxis.GridStep) && !IsNumericError(r.XAxis.GridStep);
+  return r;
+}
+
+AxisValueTexts ShowAxisValues(int point_count, const AxisScale& y_axis, const AxisScale& x_axis) {
+  AxisValueTexts t;
+  t.PointCountText = std::to_string(point_count);
+  t.YLowText = FormatRounded(y_axis.AxisStart, 10);
+  t.YHighText = FormatRounded(y_axis.AxisEnd, 10);
+  t.XLowText = FormatRounded(x_axis.AxisStart, 10);
+  t.XHighText = FormatRounded(x_axis.AxisEnd, 10);
+  t.YLowToolTip = GeneralText(y_axis.AxisStart);
+  t.XLowToolTip = GeneralText(x_axis.AxisStart);
+  t.GridText = "竖格高：" + GeneralText(y_axis.GridStep) + " ；  横格宽：" + GeneralText(x_axis.GridStep);
+  const std::string fault = "00 Error";
+  t.Ok = t.YLowText != fault && t.YHighText != fault && t.XLowText != fault && t.XHighText != fault;
+  return t;
+}
+
+std::pair<std::string, std::string> SuggestedEndTexts(double minimum, double maximum) {
+  const double low = minimum >= 0 ? minimum / 1.1 : minimum * 1.1;
+  const double high = maximum >= 0 ? maximum * 1.1 : maximum / 1.1;
+  return {" " + GeneralText(FiniteOrError(low)), " " + GeneralText(FiniteOrError(high))};
+}
+
+std::string ShownParameterLetters(int function_index, int linear_term_mode) {
+  if (function_index == 0) return "A";
+  if (function_index == 1) return "AB";
+  std::string letters = "A";
+  if (linear_term_mode == 1) letters += "B";
+  if (function_index > 1 && function_index < kFunctionCatalogueSize) {
+    letters += FunctionCatalogue()[static_cast<std::size_t>(function_index)].ParameterLetters;
+  }
+  return letters;
+}
+
+FitParameters DefaultParameters(int function_index, int linear_term_mode) {
+  const std::string letters = ShownParameterLetters(function_index, linear_term_mode);
+  auto shown = [&](char c) { return letters.find(c) != std::string::npos ? 1.0 : 0.0; };
+  return FitParameters{0, shown('B'), shown('C'), shown('D')};
+}
+
+PlotScene BuildPlotScene(const PlotSceneInput& in) {
+  PlotScene scene;
+  const int curve_dots = in.Curve ? (IsTwoValuedForm(in.FunctionIndex) ? 20004 : 10002) : 0;
+  scene.Items.reserve(static_cast<std::size_t>(120 + std::max(in.PointCount, 0) + curve_dots));
+  scene.CanvasWidth = in.CanvasWidth;
+  scene.CanvasHeight = in.CanvasHeight;
+  SceneItem background;
+  background.Kind = SceneItemKind::Background;
+  background.Part = ScenePart::Background;
+  background.Colour = in.BackColour;
+  scene.Items.push_back(background);
+
+  const CanvasLayout l = ComputeCanvasLayout(in.CanvasWidth, in.CanvasHeight, in.YAxis, in.XAxis);
+  scene.Layout = l;
+  SceneWriter out(scene);
+
+  if (l.Valid) {
+    out.Line(ScenePart::Frame, l.PlotLeft, l.PlotBottom, l.PlotLeft, l.PlotTop, kCanvasBlack);
+    out.Line(ScenePart::Frame, l.PlotLeft, l.PlotTop, l.PlotRight, l.PlotTop, kCanvasBlack);
+    out.Line(ScenePart::Frame, l.PlotRight, l.PlotTop, l.PlotRight, l.PlotBottom, kCanvasBlack);
+    out.Line(ScenePart::Frame, l.PlotRight, l.PlotBottom, l.PlotLeft, l.PlotBottom, kCanvasBlack);
+  }
+
+  if (in.CentreCross) {
+    if (const auto x = CentreCrossX(l, in.XAxis)) {
+      out.Line(ScenePart::CentreCross, *x, l.PlotBottom, *x, l.PlotTop, kCanvasGrey);
+    }
+    if (const auto y = CentreCrossY(l, in.YAxis)) {
+      out.Line(ScenePart::CentreCross, l.PlotLeft, *y, l.PlotRight, *y, kCanvasGrey);
+    }
+  }
+
+  const PlacedText title = PictureTitlePlacement(l, in.Title);
+  out.Text(ScenePart::Title, title.X, title.Y, kTitleFontSize, title.Text);
+
+  if (in.AxisTitles) {
+    if (const auto h = HorizontalAxisTitle(l, in.XAxisTitle)) {
+      out.Text(ScenePart::AxisTitles, h->X, h->Y, kLabelFontSize, h->Text);
+    }
+    for (const PlacedText& g : VerticalAxisTitle(l, in.YAxisTitle)) {
+      out.Text(ScenePart::AxisTitles, g.X, g.Y, kLabelFontSize, g.Text);
+    }
+  }
+
+  AddTicks(out, ScenePart::HorizontalTicks, HorizontalAxisTicks(l, in.XAxis));
+  AddTicks(out, ScenePart::VerticalTicks, VerticalAxisTicks(l, in.YAxis));
+
+  const bool axes_drawable = l.Valid && AxisDrawable(in.YAxis) && AxisDrawable(in.XAxis);
+  if (in.IsDataMode && axes_drawable) {
+    const int held = static_cast<int>(std::min(in.YValues.size(), in.XValues.size())) - 1;
+    const int n = std::min(in.PointCount, held);
+    for (int i = 1; i <= n; ++i) {
+      const double y = in.YValues[static_cast<std::size_t>(i)];
+      const double x = in.XValues[static_cast<std::size_t>(i)];
+      if (!IsPointShown(in.YAxis, in.XAxis, y, x)) continue;
+      const auto cx = CanvasXOf(l, in.XAxis, x);
+      const auto cy = CanvasYOf(l, in.YAxis, y);
+      if (cx && cy) out.Circle(ScenePart::Points, *cx, *cy, l.PointRadius, kCanvasBlack);
+    }
+  }
+
+  if (in.IsDataMode) {
+    out.Text(ScenePart::CorrelationLine, in.CanvasWidth * 0.1, in.CanvasHeight * 0.925, kLabelFontSize,
+             in.CorrelationLine);
+  }
+
+  if (in.Curve && axes_drawable) AddCurve(out, in, l);
+  return scene;
+}
+
+PlotRun FirstDataRun(const AnalysisSelection& selection, const DataRunChoice& choice) {
+  const PlotData data = LoadPlotData(selection, choice.Swapped);
+  if (data.PointCount < 1) return FirstFunctionGraphRun(2, 0);
+
+  PlotRun run;
+  const AxisControls controls;
+  run.Axes = SetUpAxes(controls, true, data.YMin, data.YMax, data.XMin, data.XMax);
+  run.Values = ShowAxisValues(data.PointCount, run.Axes.YAxis, run.Axes.XAxis);
+
+  const OneVariableFit fit = FitOneVariable(choice.FunctionIndex, choice.LinearTermMode, data.PointCount,
+                                            data.YValues, data.XValues, true, choice.ErrorBaseline);
+  run.FitOk = fit.ok;
+  run.Params = fit.params;
+  run.Quality = fit.quality;
+  run.StatusLine =
+      GraphStatusLine(fit.quality.S, fit.quality.T, choice.ErrorBaselineText, choice.DisplayPattern);
+
+  PlotSceneInput in;
+  in.YAxis = run.Axes.YAxis;
+  in.XAxis = run.Axes.XAxis;
+  in.IsDataMode = true;
+  in.PointCount = data.PointCount;
+  in.YValues = data.YValues;
+  in.XValues = data.XValues;
+  const std::string title = TrimBlanks(selection.AnalysisTitle);
+  in.Title = title.empty() ? "相关性分析" : title;
+  in.YAxisTitle = data.YAxisName;
+  in.XAxisTitle = data.XAxisName;
+  in.CorrelationLine = GraphCorrelationLine(fit.quality.R, choice.DisplayPattern);
+  in.FunctionIndex = choice.FunctionIndex;
+  in.LinearTermMode = choice.LinearTermMode;
+  in.Params = fit.params;
+  run.Scene = BuildPlotScene(in);
+  return run;
+}
+
+PlotRun FirstFunctionGraphRun(int function_index, int linear_term_mode,
+                              const std::optional<FitParameters>& params) {
+  PlotRun run;
+  AxisControls controls;
+  controls.ManualY = true;
+  controls.ManualX = true;
+  controls.MultiplierText = "1.0倍";
+  std::string name;
+  if (function_index >= 0 && function_index < kFunctionCatalogueSize) {
+    const FunctionEntry& e = FunctionCatalogue()[static_cast<std::size_t>(function_index)];
+    controls.YLowText = " " + GeneralText(e.DemoYFrom);
+    controls.YHighText = " " + GeneralText(e.DemoYTo);
+    controls.XLowText = " " + GeneralText(e.DemoXFrom);
+    controls.XHighText = " " + GeneralText(e.DemoXTo);
+    name = e.FunctionName;
+  }
+  run.Axes = SetUpAxes(controls, false, 0, 0, 0, 0);
+  run.Values = ShowAxisValues(0, run.Axes.YAxis, run.Axes.XAxis);
+  run.Params = params ? *params : DefaultParameters(function_index, linear_term_mode);
+  run.StatusLine = GraphFunctionModeStatus();
+
+  PlotSceneInput in;
+  in.YAxis = run.Axes.YAxis;
+  in.XAxis = run.Axes.XAxis;
+  in.Title = name;
+  in.YAxisTitle = "Y";
+  in.XAxisTitle = "X";
+  in.FunctionIndex = function_index;
+  in.LinearTermMode = linear_term_mode;
+  in.Params = run.Params;
+  run.Scene = BuildPlotScene(in);
+  return run;
+}
+
+}  // namespace chengheng

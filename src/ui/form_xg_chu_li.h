@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "data/grid_reading.h"
+#include "ui/app_state.h"
+
+class QLabel;
+class QPushButton;
+class QComboBox;
+class QCheckBox;
+
+namespace chengheng {
+
+class SpreadsheetGrid;
+class ClickableLabel;
+
+// The main window: the data grid, the read command, the choice of Y and X
+// columns and of the k% error baseline, the file and editing commands, and a
+// button for every analysis and tool.
+class FormXgChuLi : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit FormXgChuLi(AppState& state, QWidget* parent = nullptr);
+
+  // Puts the window into the state before any read / after a read.
+  void ResetReadState();
+  void ShowReadResult();
+
+  // The read command of the read button.
+  void ReadRawData();
+
+ private:
+  void BuildControls();
+  void LoadStartState();
+  void RefreshErrorBaseline();
+  void UpdateRestoreButton();
+  void OnGridChanged();
+  bool FillAnalysisSelectionFromLists(bool need_x, const char* title_with_x);
+  void OnOneVariable();
+  void OnErrorAnalysis();
+  void OnNeedsData(void (FormXgChuLi::*open)());
+  void OnDeterminant(int index);
+  void OnFunctionGraph();
+  void OnSave();
+  void OnLoad();
+  void OnRestore();
+  void OnClear();
+
+  // The windows the buttons open.
+  void OpenOneVariableWindow();
+  void OpenErrorWindow();
+  void OpenStatisticsWindow();
+  void OpenMultivariateWindow();
+  void OpenCombinationWindow();
+  void OpenEquationWindow();
+  void OpenCalculatorWindow();
+  void OpenKnowledgePage();
+  void OpenTimingTest();
+
+  AppState& state_;
+  GridHistory history_;
+
+  ClickableLabel* label_name_ = nullptr;
+  QLabel* label_version_ = nullptr;
+  QComboBox* combo_wcx_ = nullptr;
+  QComboBox* combo_fgf_ = nullptr;
+  QCheckBox* check_idf_ = nullptr;
+  QCheckBox* check_pid_ = nullptr;
+  SpreadsheetGrid* sheet_a_ = nullptr;
+  QPushButton* but_ti_qu_ = nullptr;
+  QPushButton* but_bao_cun_ = nullptr;
+  QPushButton* but_hui_fu_ = nullptr;
+  QPushButton* but_clear_ = nullptr;
+  QPushButton* but_du_qv_ = nullptr;
+  std::array<QLabel*, 11> count_labels_{};  // Label01..Label10 at 1..10
+  QComboBox* combo_yz_ = nullptr;
+  QComboBox* combo_xz_ = nullptr;
+  QPushButton* but_002yuan_ = nullptr;
+  QPushButton* but_wu_cha_ = nullptr;
+  std::array<QPushButton*, 8> but_hls_{};
+  QPushButton* but_tong_ji_ = nullptr;
+  QPushButton* but_hun_yuan_ = nullptr;
+  QPushButton* but_duo_yuan_ = nullptr;
+  QPushButton* but_ju_zhen_ = nullptr;
+  ClickableLabel* label_read_ = nullptr;
+  QPushButton* but_fang_cheng_ = nullptr;
+  QPushButton* but_han_shu_ = nullptr;
+  QPushButton* but_ji_suan_ = nullptr;
+  QPushButton* but_zhi_shi_ = nullptr;
+};
+
+}  // namespace chengheng

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace chengheng {
+
+// The program's file dialog for its text data files: filter
+// "文本文件( .txt)", default extension ".txt", starting in D:\ where such a
+// folder exists and in the user's home folder otherwise. An empty result
+// means the user cancelled. The save dialog does not ask about replacing a
+// file itself: the caller asks in its own words.
+QString AskOpenFileName(QWidget* parent, const QString& title);
+QString AskSaveFileName(QWidget* parent, const QString& title);
+
+}  // namespace chengheng

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QMetaType>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "data/cell_table.h"
+
+class QTableView;
+
+namespace chengheng {
+
+class GridModel;
+class GridView;
+
+// A rectangle of cells, rows and columns counted from 1, corners included.
+struct CellRange {
+  int top = 1;
+  int left = 1;
+  int bottom = 1;
+  int right = 1;
+  bool operator==(const CellRange&) const = default;
+};
+
+// "B3" or "A1:Z2000" (corners in either order); nothing when the text is not
+// a cell or a range.
+std::optional<CellRange> ParseCellRange(const QString& a1);
+
+// What a cell shows beyond its text. Unset fields fall back to the cell's
+// row, then to its column, then to the grid's default font and colours.
+// Without an alignment, numbers are right-aligned and other texts left.
+struct CellStyle {
+  std::optional<QString> fontFamily{};
+  std::optional<double> fontPointSize{};
+  std::optional<bool> bold{};
+  std::optional<QColor> textColor{};
+  std::optional<QColor> background{};
+  std::optional<Qt::Alignment> alignment{};
+};
+
+// A spreadsheet grid holding one worksheet, "Sheet1", of rows x columns cell
+// texts (the program's grids are at most 2000 x 74). Cells are addressed
+// (row, column) from 1, column 1 being A; a number is stored as its general
+// text, as the core stores it.
+//
+// The user selects, types, copies (Ctrl+C, TAB-separated lines), cuts,
+// pastes (Ctrl+V, from the current cell, clipped at the edge) and clears the
+// selection (Delete, Backspace); Enter commits and moves down, Tab right.
+// Each such action raises CellsChanged once with the range it wrote. Changes
+// made through the functions below raise nothing.
+class SpreadsheetGrid : public QWidget {
+  Q_OBJECT
+
+ public:
+  SpreadsheetGrid(int rows, int columns, QWidget* parent = nullptr);
+  ~SpreadsheetGrid() override;
+
+  QString SheetName() const;
+  // This grid for the name "Sheet1" in any letter case, null for any other.
+  SpreadsheetGrid* Worksheet(const QString& name);
+
+  int RowCount() const;
+  int ColumnCount() const;
+
+  // The stored text; empty outside the sheet.
+  QString CellText(int row, int column) const;
+  void SetCellText(int row, int column, const QString& text);
+  void SetCellNumber(int row, int column, double value);
+
+  // All cells at once, for the readers and writers of the core.
+  const CellTable& Table() const;
+  // Runs change on the cells and then redraws once: the way to rewrite many
+  // cells quickly.
+  void Edit(const std::function<void(CellTable&)>& change);
+
+  // Empties a range in A1 notation ("A1:Z2000"); an invalid range is ignored.
+  void ClearRange(const QString& a1Range);
+  // Puts text from a cell ("A1") on: each line (CR LF, CR or LF) fills one
+  // row downwards, its TAB-separated fields fill columns rightwards.
+  void PutText(const QString& text, const QString& a1Cell = QStringLiteral("A1"));
+
+  void SetDefaultFont(const QFont& font);
+  // Applies the set fields of style over what the cells of range have.
+  // A range spanning every row (column) styles whole columns (rows).
+  void SetStyle(const CellRange& range, const CellStyle& style);
+  // Shows the range as one cell holding the text of its top-left cell.
+  void Merge(const CellRange& range);
+  void SetDefaultColumnWidth(int pixels);
+  void SetColumnWidth(int column, int pixels);
+  void SetDefaultRowHeight(int pixels);
+  void SetRowHeight(int row, int pixels);
+  void SetHeadersVisible(bool visible);
+
+ signals:
+  void CellsChanged(chengheng::CellRange range);
+
+ private:
+  GridModel* model_;
+  GridView* view_;
+};
+
+}  // namespace chengheng
+
+Q_DECLARE_METATYPE(chengheng::CellRange)

@@ -1,0 +1,107 @@
+#include "ui/platform/ui_helpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+#include "ui/platform/twips.h"
+
+namespace chengheng {
+
+QFont SongFont(double points, bool bold) {
+  QFont f(QStringLiteral("宋体"));
+  f.setPointSizeF(points);
+  f.setBold(bold);
+  return f;
+}
+
+void PlaceTwips(QWidget* w, double x, double y, double width, double height) {
+  w->setGeometry(TwipsToPixels(x), TwipsToPixels(y), TwipsToPixels(width), TwipsToPixels(height));
+}
+
+void SetUpFixedWindow(QWidget* window, const QString& caption, double width_twips, double height_twips) {
+  window->setWindowTitle(caption);
+  window->setFixedSize(TwipsToSize(width_twips, height_twips));
+  window->setWindowFlags((window->windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) |
+                         Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint);
+  window->setFont(SongFont(9));
+}
+
+void CentreOnScreen(QWidget* window) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = window->frameGeometry().size().isValid() ? window->frameGeometry().size() : window->size();
+  window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, double x, double y, double w, double h) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  PlaceTwips(l, x, y, w, h);
+  return l;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, double x, double y, double w,
+                        double h) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoDefault(false);
+  PlaceTwips(b, x, y, w, h);
+  return b;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name, double x, double y, double w, double h) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setMaxVisibleItems(20);
+  PlaceTwips(c, x, y, w, h);
+  return c;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, double x, double y, double w,
+                     double h) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(QString::fromLatin1(name));
+  PlaceTwips(c, x, y, w, h);
+  return c;
+}
+
+void SetBackground(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Button, c);
+  p.setColor(QPalette::Window, c);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+void SetTextColor(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::ButtonText, c);
+  p.setColor(QPalette::Text, c);
+  w->setPalette(p);
+}
+
+void ShowMessage(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon) {
+  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  box.setObjectName(QStringLiteral("MessageBox"));
+  box.exec();
+}
+
+bool AskYesNo(QWidget* parent, const QString& text, const QString& title) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setObjectName(QStringLiteral("MessageBox"));
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
+BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
+
+}  // namespace chengheng

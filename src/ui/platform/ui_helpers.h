@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFont>
+#include <QMessageBox>
+#include <QString>
+#include <string>
+
+class QWidget;
+class QLabel;
+class QPushButton;
+class QComboBox;
+class QCheckBox;
+
+namespace chengheng {
+
+// The program title, shown on message boxes that have no title of their own.
+inline const QString kProgramTitle = QStringLiteral("澄衡");
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string S(const QString& s) { return s.toStdString(); }
+
+// 宋体 at a point size.
+QFont SongFont(double points, bool bold = false);
+
+// Places a child at a rectangle given in twips.
+void PlaceTwips(QWidget* w, double x, double y, double width, double height);
+
+// A fixed-size window of the given client size in twips, with a close box
+// only, centred on the screen when shown.
+void SetUpFixedWindow(QWidget* window, const QString& caption, double width_twips,
+                      double height_twips);
+void CentreOnScreen(QWidget* window);
+
+// Controls named by their control names, so tests find them as users see them.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, double x, double y,
+                  double w, double h);
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, double x,
+                        double y, double w, double h);
+QComboBox* MakeCombo(QWidget* parent, const char* name, double x, double y, double w, double h);
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, double x, double y,
+                     double w, double h);
+
+void SetBackground(QWidget* w, const QColor& c);
+void SetTextColor(QWidget* w, const QColor& c);
+
+// Message boxes with an OK button (the title defaults to the program title),
+// and a Yes / No question.
+void ShowMessage(QWidget* parent, const QString& text, const QString& title = kProgramTitle,
+                 QMessageBox::Icon icon = QMessageBox::Information);
+bool AskYesNo(QWidget* parent, const QString& text, const QString& title = kProgramTitle);
+
+// Shows the busy pointer for as long as it lives.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace chengheng

@@ -1,0 +1,257 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ui/app_state.h"
+#include "ui/form_xg_chu_li.h"
+#include "ui/platform/spreadsheet_grid.h"
+#include "ui_test_support.h"
+
+using chengheng::AppState;
+using chengheng::FormXgChuLi;
+using chengheng::SpreadsheetGrid;
+using testing_support::AnswerNextFileDialog;
+using testing_support::AnswerNextMessageBox;
+using testing_support::Find;
+
+namespace {
+
+const char* const kAnalysisButtons[] = {"dcBut002Yuan", "dcButWuCha", "dcButDuoYuan",
+                                        "dcButTongJi",  "dcButHunYuan", "dcButJuZhen"};
+
+QString LabelText(QWidget* w, const char* name) { return Find<QLabel>(w, name)->text(); }
+
+void Click(QWidget* w, const char* name) { Find<QPushButton>(w, name)->click(); }
+
+SpreadsheetGrid* Grid(QWidget* w) { return Find<SpreadsheetGrid>(w, "SheetA"); }
+
+// Puts a table into the grid as the program would, without a user edit.
+void SetGrid(QWidget* w, const QString& text) {
+  Grid(w)->ClearRange(QStringLiteral("A1:Z2000"));
+  Grid(w)->PutText(text, QStringLiteral("A1"));
+}
+
+// A user typing into cell (row, column) and pressing Enter.
+void TypeIntoCell(QWidget* w, int row, int column, const QString& text) {
+  w->show();
+  QVERIFY(QTest::qWaitForWindowActive(w));
+  QTableView* view = Grid(w)->findChild<QTableView*>();
+  const QRect cell = view->visualRect(view->model()->index(row - 1, column - 1));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  QTRY_VERIFY(view->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), text);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { testing_support::SetUpProgramFonts(); }
+
+  void startState() {
+    AppState state;
+    FormXgChuLi w(state);
+    QCOMPARE(w.windowTitle(), QStringLiteral(" 澄衡"));
+    auto* wcx = Find<QComboBox>(&w, "ComboWCX");
+    QCOMPARE(wcx->count(), 58);
+    QCOMPARE(wcx->currentText(), QStringLiteral(" 15 ％"));
+    QCOMPARE(state.error_baseline, 0.15);
+    QCOMPARE(QString::fromStdString(state.error_baseline_text), QStringLiteral("15％"));
+    for (const char* b : kAnalysisButtons) QVERIFY2(!Find<QPushButton>(&w, b)->isEnabled(), b);
+    for (int i = 0; i < 8; ++i) QVERIFY(!Find<QPushButton>(&w, QStringLiteral("dcButHls_%1").arg(i).toLatin1())->isEnabled());
+    QVERIFY(!Find<QPushButton>(&w, "dcButHuiFu")->isEnabled());
+    QCOMPARE(Find<QPushButton>(&w, "dcButHuiFu")->text(), QStringLiteral("恢复前值"));
+    for (const char* b : {"dcButFangCheng", "dcButHanShu", "dcButJiSuan", "dcButZhiShi", "dcButTiQu", "dcButBaoCun"}) {
+      QVERIFY2(Find<QPushButton>(&w, b)->isEnabled(), b);
+    }
+    QCOMPARE(LabelText(&w, "Label08"), QStringLiteral("1000"));
+    QCOMPARE(LabelText(&w, "Label10"), QStringLiteral("24"));
+    QVERIFY(LabelText(&w, "Label02").isEmpty());
+    QCOMPARE(LabelText(&w, "LabelVersion").count(QLatin1Char('.')), 2);
+    QCOMPARE(Grid(&w)->CellText(1, 1), QStringLiteral("序号"));
+    QCOMPARE(Grid(&w)->CellText(6, 11), QStringLiteral("55"));
+    QVERIFY(!Find<QComboBox>(&w, "ComboFgf")->isEnabled());
+    QCOMPARE(w.size(), QSize(1008, 672));
+
+    wcx->setCurrentIndex(0);  // " 0.0 ％"
+    QCOMPARE(state.error_baseline, 0.0);
+    QCOMPARE(QString::fromStdString(state.error_baseline_text), QStringLiteral("0.0％"));
+  }
+
+  void readTheDemonstrationTable() {
+    AppState state;
+    FormXgChuLi w(state);
+    Click(&w, "dcButDuQv");
+    QCOMPARE(LabelText(&w, "Label02"), QStringLiteral("10"));
+    QCOMPARE(LabelText(&w, "Label04"), QStringLiteral("9"));
+    QCOMPARE(LabelText(&w, "Label06"), QStringLiteral("1"));
+    QCOMPARE(state.workspace.RowCount, 10);
+    QCOMPARE(QString::fromStdString(state.workspace.ColumnNames[0]), QStringLiteral("*序号"));
+    auto* yz = Find<QComboBox>(&w, "ComboYZ");
+    auto* xz = Find<QComboBox>(&w, "ComboXZ");
+    QCOMPARE(yz->count(), 9);
+    QCOMPARE(yz->itemText(0), QStringLiteral("X01 -- 第一列"));
+    QCOMPARE(xz->count(), 10);
+    QCOMPARE(xz->itemText(0), QStringLiteral("\u3000\u3000"));
+    QCOMPARE(xz->currentIndex(), 2);
+    QCOMPARE(state.selection.YColumn, 1);
+    QCOMPARE(state.selection.XColumn, 2);
+    for (const char* b : kAnalysisButtons) QVERIFY2(Find<QPushButton>(&w, b)->isEnabled(), b);
+    for (int i = 0; i < 8; ++i) QVERIFY(Find<QPushButton>(&w, QStringLiteral("dcButHls_%1").arg(i).toLatin1())->isEnabled());
+    // The tidy rewrite.
+    QCOMPARE(Grid(&w)->CellText(1, 1), QStringLiteral("*序号"));
+    QCOMPARE(Grid(&w)->CellText(11, 1), QStringLiteral("D10"));
+    QCOMPARE(Grid(&w)->CellText(12, 1), QString());
+    QVERIFY(Find<QPushButton>(&w, "dcButHuiFu")->isEnabled());
+    QCOMPARE(Find<QPushButton>(&w, "dcButHuiFu")->text(), QStringLiteral("恢复前1值"));
+
+    // A user's edit returns the window to the not-read state.
+    TypeIntoCell(&w, 3, 3, QStringLiteral("7"));
+    QTRY_COMPARE(Grid(&w)->CellText(3, 3), QStringLiteral("7"));
+    for (const char* b : kAnalysisButtons) QVERIFY2(!Find<QPushButton>(&w, b)->isEnabled(), b);
+    QCOMPARE(yz->count(), 0);
+    QCOMPARE(xz->count(), 0);
+    QVERIFY(LabelText(&w, "Label02").isEmpty());
+    QVERIFY(LabelText(&w, "Label04").isEmpty());
+    QVERIFY(LabelText(&w, "Label06").isEmpty());
+  }
+
+  void determinantButtonsFollowTheTableSize() {
+    AppState state;
+    FormXgChuLi w(state);
+    // 8 rows of 12 values: orders 2..8 enabled, 9 not.
+    QString table;
+    for (int r = 1; r <= 8; ++r) {
+      for (int c = 1; c <= 12; ++c) table += QString::number(r == c ? r : (r + c) % 3) + (c < 12 ? "\t" : "\r\n");
+    }
+    SetGrid(&w, table);
+    Click(&w, "dcButDuQv");
+    QCOMPARE(state.workspace.RowCount, 8);
+    QCOMPARE(state.workspace.ValidColumnCount, 12);
+    for (int i = 0; i < 8; ++i) {
+      QCOMPARE(Find<QPushButton>(&w, QStringLiteral("dcButHls_%1").arg(i).toLatin1())->isEnabled(), i + 2 <= 8);
+    }
+    SetGrid(&w, QStringLiteral("1\t1\t1\r\n1\t2\t3\r\n1\t10\t100\r\n"));
+    Click(&w, "dcButDuQv");
+    auto seen = AnswerNextMessageBox();
+    Click(&w, "dcButHls_1");
+    QVERIFY(seen->seen);
+    QCOMPARE(seen->text, QStringLiteral("左上角的 [三阶行列式] 的值 ==  81"));
+    QCOMPARE(seen->title, QStringLiteral("澄衡"));
+  }
+
+  void analysisPreconditionsAndSelection() {
+    AppState state;
+    FormXgChuLi w(state);
+    Click(&w, "dcButDuQv");
+    auto* xz = Find<QComboBox>(&w, "ComboXZ");
+    xz->setCurrentIndex(0);  // the frequency entry
+    Click(&w, "dcBut002Yuan");
+    QCOMPARE(state.selection.XColumn, 0);
+    QCOMPARE(QString::fromStdString(state.selection.XName), QStringLiteral("N"));
+    QCOMPARE(QString::fromStdString(state.selection.AnalysisTitle), QStringLiteral("一元频数分析"));
+    QCOMPARE(state.selection.PointCount, 10);
+    QCOMPARE(state.selection.XData[4], 4.0);
+    QCOMPARE(state.selection.YData[2], 1.4);
+
+    auto seen = AnswerNextMessageBox();
+    Click(&w, "dcButWuCha");
+    QVERIFY(seen->seen);
+    QCOMPARE(seen->text, QStringLiteral("缺少数据！没有设定 X 值列！"));
+
+    Find<QComboBox>(&w, "ComboYZ")->setCurrentIndex(1);
+    xz->setCurrentIndex(1);
+    Click(&w, "dcButWuCha");
+    QCOMPARE(QString::fromStdString(state.selection.AnalysisTitle), QStringLiteral("系统误差分析"));
+    QCOMPARE(QString::fromStdString(state.selection.YName), QStringLiteral("第二列"));
+    QCOMPARE(state.selection.XData[3], 2.4);
+
+    Click(&w, "dcButHanShu");
+    QCOMPARE(state.selection.PointCount, 0);
+    QCOMPARE(QString::fromStdString(state.selection.AnalysisTitle), QStringLiteral("查看函数图形"));
+  }
+
+  void overwriteQuestionAndLoad() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("table.txt"));
+    AppState state;
+    FormXgChuLi w(state);
+    auto save_title = AnswerNextFileDialog(path);
+    Click(&w, "dcButBaoCun");
+    QCOMPARE(*save_title, QStringLiteral("将数据存储为---文本文件"));
+    QCOMPARE(LabelText(&w, "Label02"), QStringLiteral("10"));  // the save reads the grid first
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY(size > 100);
+
+    QFile::resize(path, 5);
+    // After the dialog the program asks whether to replace the file.
+    AnswerNextFileDialog(path);
+    auto no = AnswerNextMessageBox(QMessageBox::No);
+    Click(&w, "dcButBaoCun");
+    QCOMPARE(no->title, QStringLiteral("是否覆盖？"));
+    QCOMPARE(no->text, QStringLiteral("该文本文件已经存在！是否覆盖此文件？"));
+    QCOMPARE(QFileInfo(path).size(), qint64(5));
+    AnswerNextFileDialog(path);
+    AnswerNextMessageBox(QMessageBox::Yes);
+    Click(&w, "dcButBaoCun");
+    QCOMPARE(QFileInfo(path).size(), size);
+
+    SetGrid(&w, QStringLiteral("x\t1"));
+    auto title = AnswerNextFileDialog(path);
+    Click(&w, "dcButTiQu");
+    QCOMPARE(*title, QStringLiteral("提取文本文件中的数据"));
+    QCOMPARE(Grid(&w)->CellText(1, 1), QStringLiteral("*ID"));
+    QCOMPARE(Grid(&w)->CellText(1, 2), QStringLiteral("第一列"));
+    QCOMPARE(Grid(&w)->CellText(11, 1), QStringLiteral("D10"));
+    QCOMPARE(Grid(&w)->CellText(6, 11), QStringLiteral("55"));
+    QCOMPARE(state.workspace.RowCount, 10);
+    QCOMPARE(state.workspace.ValueMatrix(2, 2), 52.993);
+    // The loaded data is analysed after the next read.
+    QVERIFY(!Find<QPushButton>(&w, "dcBut002Yuan")->isEnabled());
+    Click(&w, "dcButDuQv");
+    QCOMPARE(LabelText(&w, "Label04"), QStringLiteral("9"));
+  }
+
+  void readsAndRestoresWalkTheHistory() {
+    AppState state;
+    FormXgChuLi w(state);
+    const QString tables[] = {QStringLiteral("t1\t1"), QStringLiteral("t2\t2"), QStringLiteral("t3\t3")};
+    for (const QString& t : tables) {
+      SetGrid(&w, t);
+      Click(&w, "dcButDuQv");
+    }
+    auto* restore = Find<QPushButton>(&w, "dcButHuiFu");
+    const QString captions[] = {QStringLiteral("恢复前2值"), QStringLiteral("恢复前3值"), QStringLiteral("恢复前1值"),
+                                QStringLiteral("恢复前2值")};
+    const QString restored[] = {QStringLiteral("t3"), QStringLiteral("t2"), QStringLiteral("t1"), QStringLiteral("t3")};
+    for (int i = 0; i < 4; ++i) {
+      restore->click();
+      QCOMPARE(restore->text(), captions[i]);
+      QCOMPARE(Grid(&w)->CellText(1, 1), restored[i]);
+    }
+
+    // Clearing records the grid first, so a restore brings it back.
+    SetGrid(&w, QStringLiteral("keep\t5"));
+    Click(&w, "dcButClear");
+    QCOMPARE(Grid(&w)->CellText(1, 1), QString());
+    QCOMPARE(restore->text(), QStringLiteral("恢复前1值"));
+    restore->click();
+    QCOMPARE(Grid(&w)->CellText(1, 1), QStringLiteral("keep"));
+    // Clearing an empty grid records nothing.
+    SetGrid(&w, QString());
+    Click(&w, "dcButClear");
+    QCOMPARE(restore->text(), QStringLiteral("恢复前2值"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

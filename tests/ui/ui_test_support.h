@@ -1,0 +1,89 @@
+#pragma once
+
+// Helpers the window tests share: answering modal boxes and dialogs from a
+// timer, as a user answering them would, and finding controls by name.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "ui/platform/app_setup.h"
+
+namespace testing_support {
+
+// Runs `act` on the next modal widget of type T that opens (polling every
+// 20 ms for up to ten seconds).
+template <typename T>
+void OnNextModal(std::function<void(T*)> act) {
+  auto timer = std::make_shared<QTimer>();
+  auto tries = std::make_shared<int>(0);
+  timer->setInterval(20);
+  QObject::connect(timer.get(), &QTimer::timeout, [timer, tries, act] {
+    if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      act(modal);
+    } else if (++*tries > 500) {
+      timer->stop();
+    }
+  });
+  timer->start();
+}
+
+// Answers the next message box with `button` and records its text and title.
+struct BoxSeen {
+  QString text;
+  QString title;
+  bool seen = false;
+};
+inline std::shared_ptr<BoxSeen> AnswerNextMessageBox(QMessageBox::StandardButton button = QMessageBox::Ok) {
+  auto seen = std::make_shared<BoxSeen>();
+  OnNextModal<QMessageBox>([seen, button](QMessageBox* box) {
+    seen->text = box->text();
+    seen->title = box->windowTitle();
+    seen->seen = true;
+    if (QAbstractButton* b = box->button(button)) {
+      b->click();
+    } else {
+      box->reject();
+    }
+  });
+  return seen;
+}
+
+// Types a file name into the next file dialog and accepts it (or cancels it
+// when the name is empty), recording the dialog's title.
+inline std::shared_ptr<QString> AnswerNextFileDialog(const QString& path) {
+  auto title = std::make_shared<QString>();
+  OnNextModal<QFileDialog>([title, path](QFileDialog* dialog) {
+    *title = dialog->windowTitle();
+    if (path.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    const QFileInfo info(path);
+    dialog->setDirectory(info.absolutePath());
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(info.fileName());
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  return title;
+}
+
+template <typename T>
+T* Find(QWidget* root, const char* name) {
+  T* w = root->findChild<T*>(QString::fromLatin1(name));
+  if (!w) qFatal("no control named %s", name);
+  return w;
+}
+
+// The font set-up the program makes at start, so Chinese text has glyphs.
+inline void SetUpProgramFonts() { chengheng::SetUpFonts(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+
+}  // namespace testing_support
