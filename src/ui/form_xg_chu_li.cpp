@@ -257,10 +257,18 @@ void FormXgChuLi::UpdateRestoreButton() { but_hui_fu_->setEnabled(history_.count
 void FormXgChuLi::ReadRawData() {
   BusyCursor busy;
   RefreshErrorBaseline();
+  ReadTheGrid();
+}
+
+void FormXgChuLi::RecordGrid() {
   if (!IsEmptyCellText(sheet_a_->Table().Text(1, 1))) {
     if (PushHistory(history_, GridSnapshot(sheet_a_->Table()))) but_hui_fu_->setText(Q(RestoreCaption(1)));
   }
   UpdateRestoreButton();
+}
+
+void FormXgChuLi::ReadTheGrid() {
+  RecordGrid();
   ReadGrid(sheet_a_->Table(), check_idf_->isChecked(), state_.workspace);
   const bool with_labels = check_pid_->isChecked();
   sheet_a_->Edit([&](CellTable& t) { WriteGrid(state_.workspace, with_labels, t); });
@@ -330,15 +338,8 @@ void FormXgChuLi::OnSave() {
   {
     BusyCursor busy;
     RefreshErrorBaseline();
-    if (!IsEmptyCellText(sheet_a_->Table().Text(1, 1))) {
-      if (PushHistory(history_, GridSnapshot(sheet_a_->Table()))) but_hui_fu_->setText(Q(RestoreCaption(1)));
-    }
-    UpdateRestoreButton();
-    ReadGrid(sheet_a_->Table(), check_idf_->isChecked(), state_.workspace);
-    const bool with_labels = check_pid_->isChecked();
-    sheet_a_->Edit([&](CellTable& t) { WriteGrid(state_.workspace, with_labels, t); });
-    ShowReadResult();
-    text = WriteDataText(state_.workspace, with_labels, ",");
+    ReadTheGrid();
+    text = WriteDataText(state_.workspace, check_pid_->isChecked(), ",");
   }
   path = AskSaveFileName(this, QStringLiteral("将数据存储为---文本文件"));
   if (path.isEmpty()) return;
@@ -396,10 +397,7 @@ void FormXgChuLi::OnRestore() {
 
 void FormXgChuLi::OnClear() {
   BusyCursor busy;
-  if (!IsEmptyCellText(sheet_a_->Table().Text(1, 1))) {
-    if (PushHistory(history_, GridSnapshot(sheet_a_->Table()))) but_hui_fu_->setText(Q(RestoreCaption(1)));
-  }
-  UpdateRestoreButton();
+  RecordGrid();
   sheet_a_->ClearRange(QStringLiteral("A1:Z2000"));
 }
 

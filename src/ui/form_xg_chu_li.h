@@ -37,6 +37,10 @@ class FormXgChuLi : public QWidget {
   void LoadStartState();
   void RefreshErrorBaseline();
   void UpdateRestoreButton();
+  // Records the grid in the restore history (when A1 holds something).
+  void RecordGrid();
+  // Snapshot, read, tidy rewrite and the read state: the read command's steps.
+  void ReadTheGrid();
   void OnGridChanged();
   bool FillAnalysisSelectionFromLists(bool need_x, const char* title_with_x);
   void OnOneVariable();

@@ -7,18 +7,12 @@
 
 #include "linalg/matrix.h"
 
+#include "test_text.h"
+
 namespace chengheng {
 namespace {
 
-std::vector<std::string> SplitCrLf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
-    lines.push_back(text.substr(start, pos - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
+using testing::SplitCrLf;
 
 ErrorReportInput Input(const Vector& y, const Vector& x, int decimals = 4) {
   ErrorReportInput in;

@@ -10,6 +10,8 @@
 #include "data/workspace.h"
 #include "reports/report_common.h"
 
+#include "test_text.h"
+
 namespace chengheng {
 namespace {
 
@@ -21,15 +23,7 @@ OneVariableFit MakeFit(bool ok, double a, double b, double c, double d, double r
   return f;
 }
 
-std::vector<std::string> SplitCrLf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
-    lines.push_back(text.substr(start, pos - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
+using testing::SplitCrLf;
 
 TEST(FunctionReportBlock, WholeBlockWithPaddingToTwentyCharacters) {
   const OneVariableFit fit = MakeFit(true, 1.5, -2.25, 0.125, 0, 0.9876543211, 3.5, 0.123456789);
