@@ -1,0 +1,79 @@
+// Speed of the fitting engine: one fit, the 28 fits of the function-by-function
+// report, and multivariate fits of a full 1000-row table.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+#include "fitting/multivariate.h"
+#include "fitting/one_variable.h"
+#include "linalg/matrix.h"
+
+namespace {
+
+using chengheng::Matrix;
+using chengheng::Vector;
+
+// 1000 points of a noisy curve with positive X, so every form can be fitted.
+struct Points {
+  Vector x, y;
+  Points() : x(1001), y(1001) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> noise(-0.5, 0.5);
+    for (int i = 1; i <= 1000; ++i) {
+      x[static_cast<std::size_t>(i)] = 0.05 * i;
+      y[static_cast<std::size_t>(i)] = 3 + 2 * std::sqrt(0.05 * i) + noise(rng);
+    }
+  }
+};
+
+const Points& Data() {
+  static const Points p;
+  return p;
+}
+
+void BM_FitOneVariable(benchmark::State& state) {
+  const int form = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto fit = chengheng::FitOneVariable(form, 1, 1000, Data().y, Data().x, true, 0.15);
+    benchmark::DoNotOptimize(fit);
+  }
+}
+BENCHMARK(BM_FitOneVariable)->Arg(1)->Arg(2)->Arg(10)->Arg(16)->Arg(25)->Unit(benchmark::kMicrosecond);
+
+void BM_AllFormsOf1000Points(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int form = 1; form <= 28; ++form) {
+      auto fit = chengheng::FitOneVariable(form, 1, 1000, Data().y, Data().x, true, 0.15);
+      benchmark::DoNotOptimize(fit);
+    }
+  }
+}
+BENCHMARK(BM_AllFormsOf1000Points)->Unit(benchmark::kMillisecond);
+
+// Y and p regressors over 1000 rows of dense random values.
+void BM_MultivariateFit(benchmark::State& state) {
+  const int p = static_cast<int>(state.range(0));
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-10, 10);
+  Vector y(1001);
+  Matrix x(1001, p + 1);
+  for (int i = 1; i <= 1000; ++i) {
+    double v = 1;
+    for (int j = 1; j <= p; ++j) {
+      x(i, j) = u(rng);
+      v += j * x(i, j);
+    }
+    y[static_cast<std::size_t>(i)] = v + u(rng) * 0.01;
+  }
+  for (auto _ : state) {
+    auto fit = chengheng::MultivariateFit(1000, p, y, x, 0.15);
+    benchmark::DoNotOptimize(fit);
+  }
+}
+BENCHMARK(BM_MultivariateFit)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultivariateFit)->Arg(23)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
