@@ -10,6 +10,7 @@
 #include "data/text_format.h"
 #include "numeric/number_text.h"
 #include "reports/determinant_message.h"
+#include "ui/form_xg_fen_xi.h"
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/file_dialogs.h"
 #include "ui/platform/open_url.h"
@@ -401,7 +402,11 @@ void FormXgChuLi::OnClear() {
   sheet_a_->ClearRange(QStringLiteral("A1:Z2000"));
 }
 
-void FormXgChuLi::OpenOneVariableWindow() {}
+void FormXgChuLi::OpenOneVariableWindow() {
+  FormXgFenXi window(state_, this);
+  CentreOnScreen(&window);
+  window.exec();
+}
 void FormXgChuLi::OpenErrorWindow() {}
 void FormXgChuLi::OpenStatisticsWindow() {}
 void FormXgChuLi::OpenMultivariateWindow() {}

@@ -1,0 +1,247 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "data/grid_reading.h"
+#include "fitting/one_variable.h"
+#include "numeric/number_text.h"
+#include "numeric/to_number.h"
+#include "ui/platform/ui_helpers.h"
+#include "reports/graph_window_texts.h"
+#include "ui/app_state.h"
+#include "ui/form_xg_chu_li.h"
+#include "ui/form_xg_fen_xi.h"
+#include "ui/platform/clickable_label.h"
+#include "ui/platform/plot_canvas.h"
+#include "ui_test_support.h"
+
+using namespace chengheng;
+using testing_support::AnswerNextMessageBox;
+using testing_support::Find;
+using testing_support::OnNextModal;
+
+namespace {
+
+QString Text(QWidget* w, const char* name) { return Find<QLineEdit>(w, name)->text(); }
+
+// The demonstration table, read, with Y = column y and X = column x.
+void SelectDemo(AppState& state, int y, int x) {
+  CellTable grid(kGridRows, 26);
+  FillDemonstrationTable(grid);
+  ReadGrid(grid, true, state.workspace);
+  FillAnalysisSelection(state.workspace, y, x, x == 0 ? "一元频数分析" : "一元相关分析", state.selection);
+}
+
+bool HasBlue(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.blue() > 200 && c.red() < 80 && c.green() < 80) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+class GraphWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { testing_support::SetUpProgramFonts(); }
+
+  void functionGraphMode() {
+    AppState state;
+    FillFunctionGraphSelection(state.selection);
+    FormXgFenXi w(state);
+    QCOMPARE(Find<QComboBox>(&w, "ComboFx")->currentText(), QStringLiteral("平方函数"));
+    QCOMPARE(Find<QComboBox>(&w, "ComboFx")->count(), 29);
+    QCOMPARE(Find<QComboBox>(&w, "ComboDieJia")->currentText(), QStringLiteral("水平线  A "));
+    QCOMPARE(Find<QLabel>(&w, "LabelFx")->text(), QStringLiteral("C * X * X"));
+    QCOMPARE(ToNumber(S(Text(&w, "TextCS_0"))), 0.0);
+    QCOMPARE(ToNumber(S(Text(&w, "TextCS_2"))), 1.0);
+    QVERIFY(Find<QLineEdit>(&w, "TextCS_1")->isHidden());
+    QVERIFY(Find<QLineEdit>(&w, "TextCS_3")->isHidden());
+    QCOMPARE(Text(&w, "TextYo"), QStringLiteral("0"));
+    QCOMPARE(Text(&w, "TextY9"), QStringLiteral("100"));
+    QCOMPARE(Text(&w, "TextXo"), QStringLiteral("-10"));
+    QCOMPARE(Text(&w, "TextX9"), QStringLiteral("10"));
+    QCOMPARE(Text(&w, "TextBT"), QStringLiteral("平方函数"));
+    QCOMPARE(Text(&w, "TextSuBT"), QStringLiteral("Y"));
+    QCOMPARE(Text(&w, "TextHengBT"), QStringLiteral("X"));
+    QCOMPARE(Text(&w, "TextShow"), QString::fromStdString(GraphFunctionModeStatus()));
+    QCOMPARE(Find<QPushButton>(&w, "dcButFenXi")->text(), QStringLiteral("显示函数图形"));
+    QVERIFY(!Find<QPushButton>(&w, "dcButRead")->isEnabled());
+    QCOMPARE(Find<QLabel>(&w, "LabelName")->text(), QStringLiteral("图解一元函数"));
+    auto* yo = Find<QCheckBox>(&w, "CheckYo");
+    QVERIFY(yo->isChecked() && !yo->isEnabled());
+    QCOMPARE(yo->text(), QStringLiteral("自定轴"));
+    QCOMPARE(Find<QCheckBox>(&w, "CheckCs")->text(), QStringLiteral("定参数"));
+    QVERIFY(Find<QLabel>(&w, "LabelQn")->isHidden());
+    QVERIFY(HasBlue(Find<PlotCanvas>(&w, "PictSC")->Image()));
+
+    // The user's own parameters: C = 2 draws the steeper curve; the "》" button steps 10 %.
+    Find<QPushButton>(&w, "CommMax_2")->click();
+    QCOMPARE(Text(&w, "TextCS_2"), QStringLiteral("1.1"));
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QCOMPARE(Text(&w, "TextCS_2"), QStringLiteral("1.1"));
+  }
+
+  void dataModeFitsTheChosenForm() {
+    AppState state;
+    SelectDemo(state, 2, 1);
+    FormXgFenXi w(state);
+    QCOMPARE(Find<QComboBox>(&w, "ComboFx")->currentText(), QStringLiteral("线性函数"));
+    QCOMPARE(Find<QComboBox>(&w, "ComboDieJia")->currentText(), QStringLiteral("斜线 A+B*X"));
+    QCOMPARE(Find<QLabel>(&w, "LabelQn")->text(), QStringLiteral("10"));
+    QCOMPARE(Find<QPushButton>(&w, "dcButFenXi")->text(), QStringLiteral("执行数据分析"));
+    QCOMPARE(Text(&w, "TextBT"), QStringLiteral("一元相关分析"));
+    QCOMPARE(Text(&w, "TextSuBT"), QStringLiteral("第二列"));
+    QCOMPARE(Text(&w, "TextHengBT"), QStringLiteral("第一列"));
+
+    const PlotData plot = LoadPlotData(state.selection, false);
+    const OneVariableFit fit = FitOneVariable(1, 1, plot.PointCount, plot.YValues, plot.XValues, true, 0.15);
+    QCOMPARE(Text(&w, "TextCS_0"), QString::fromStdString(FormatRounded(fit.params.A, 10)));
+    QCOMPARE(Text(&w, "TextCS_1"), QString::fromStdString(FormatRounded(fit.params.B, 10)));
+    QCOMPARE(Text(&w, "TextShow"),
+             QString::fromStdString(GraphStatusLine(fit.quality.S, fit.quality.T, "15％", "0.000000#########")));
+    QVERIFY(Text(&w, "TextShow").startsWith(QStringLiteral("拟合标准差 S = 6.2831950128 ； 15％拟合概率 T = ")));
+    QVERIFY(HasBlue(Find<PlotCanvas>(&w, "PictSC")->Image()));
+
+    // Another form: the boxes reset, the run fits it.
+    Find<QComboBox>(&w, "ComboFx")->setCurrentIndex(2);
+    QCOMPARE(Text(&w, "TextCS_2"), QStringLiteral(" 1"));
+    QVERIFY(!Find<QLineEdit>(&w, "TextCS_3")->isVisibleTo(&w));
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    const OneVariableFit fit2 = FitOneVariable(2, 1, plot.PointCount, plot.YValues, plot.XValues, true, 0.15);
+    QCOMPARE(Text(&w, "TextCS_2"), QString::fromStdString(FormatRounded(fit2.params.C, 10)));
+
+    // Fixed parameters are rated, not fitted.
+    Find<QCheckBox>(&w, "CheckCs")->setChecked(true);
+    QCOMPARE(Find<QCheckBox>(&w, "CheckCs")->text(), QStringLiteral("定参数"));
+    Find<QLineEdit>(&w, "TextCS_0")->setText(QStringLiteral("0"));
+    Find<QLineEdit>(&w, "TextCS_1")->setText(QStringLiteral("0"));
+    Find<QLineEdit>(&w, "TextCS_2")->setText(QStringLiteral("0"));
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QCOMPARE(Text(&w, "TextCS_2"), QStringLiteral("0"));
+    QVERIFY(Text(&w, "TextShow").startsWith(QStringLiteral("拟合标准差 S = ")));
+  }
+
+  void swappingAndAxes() {
+    AppState state;
+    SelectDemo(state, 2, 1);
+    FormXgFenXi w(state);
+    auto* yo = Find<QCheckBox>(&w, "CheckYo");
+    yo->setChecked(true);
+    QVERIFY(Find<QPushButton>(&w, "CommYoDa")->isEnabled());
+    QVERIFY(!Find<QLineEdit>(&w, "TextYo")->isReadOnly());
+    Find<QLineEdit>(&w, "TextYo")->setText(QStringLiteral("2.5"));
+    Find<QPushButton>(&w, "CommYoDa")->click();
+    QCOMPARE(Text(&w, "TextYo"), QStringLiteral("2.75"));
+
+    auto* swap = Find<QCheckBox>(&w, "CheckShunXu");
+    swap->setChecked(true);
+    QCOMPARE(swap->text(), QStringLiteral(" 对调原始数据顺序"));
+    QCOMPARE(Text(&w, "TextSuBT"), QStringLiteral("第一列"));
+    QCOMPARE(Text(&w, "TextHengBT"), QStringLiteral("第二列"));
+    QVERIFY(!yo->isChecked());
+    QCOMPARE(yo->text(), QStringLiteral("智能化"));
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QCOMPARE(ToNumber(S(Text(&w, "TextXo"))) < 50, true);  // X now runs over column 2 (41..164)
+    QVERIFY(ToNumber(S(Text(&w, "TextX9"))) > 160);
+  }
+
+  void titleClickTogglesTheBackground() {
+    AppState state;
+    SelectDemo(state, 2, 1);
+    FormXgFenXi w(state);
+    auto* canvas = Find<PlotCanvas>(&w, "PictSC");
+    const QColor start = canvas->Image().pixelColor(2, 2);
+    QCOMPARE(start, QColor(255, 224, 192));
+    auto* title = Find<ClickableLabel>(&w, "LabelName");
+    emit title->clicked();
+    QCOMPARE(canvas->Image().pixelColor(2, 2), QColor(Qt::white));
+    emit title->clicked();
+    QCOMPARE(canvas->Image().pixelColor(2, 2), start);
+  }
+
+  void aFailedFitIsReported() {
+    AppState state;
+    SelectDemo(state, 2, 3);  // column 3 holds negative values
+    FormXgFenXi w(state);
+    auto seen = AnswerNextMessageBox();
+    Find<QComboBox>(&w, "ComboFx")->setCurrentIndex(18);  // 自然对数 Ln
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QVERIFY(seen->seen);
+    QCOMPARE(seen->text, QStringLiteral("计算数据的相关性时出错了，数据溢出！！！"));
+    QCOMPARE(seen->title, QStringLiteral("出错了！！"));
+    QVERIFY(Text(&w, "TextShow").startsWith(QStringLiteral("拟合标准差 S = 0")));
+  }
+
+  void functionByFunctionReport() {
+    AppState state;
+    SelectDemo(state, 2, 1);
+    FormXgFenXi w(state);
+    auto* frame = Find<QGroupBox>(&w, "FrameRead");
+    QVERIFY(frame->isHidden());
+    Find<QPushButton>(&w, "dcButRead")->click();
+    QVERIFY(!frame->isHidden());
+    const QString report = Find<QPlainTextEdit>(&w, "TextRead")->toPlainText();
+    QVERIFY(report.startsWith(QStringLiteral("      按函数逐项进行一元相关分析    ----   ")));
+    QVERIFY(report.contains(QStringLiteral("Ｙ代表第2列(第二列)、Ｘ代表第1列(第一列)数据，每列 10 行数据。")));
+    QVERIFY(report.contains(QStringLiteral("第01个函数：线性函数  Y = A + B*X")));
+    QVERIFY(report.contains(QStringLiteral("第02个函数：平方函数  Y = A + B*X + C * X * X")));
+    QVERIFY(report.contains(QStringLiteral("********** 按相关系数(R)由大到小排列数据后，显示如下：**********")));
+    QVERIFY(Find<QLabel>(&w, "LabelMiao")->text().startsWith(QStringLiteral("算时：")));
+    Find<QPushButton>(&w, "dcButYinCang")->click();
+    QVERIFY(frame->isHidden());
+  }
+
+  void longDataAsksFirst() {
+    AppState state;
+    state.workspace.RowCount = 90;
+    state.workspace.ValidColumnCount = 2;
+    for (int r = 1; r <= 90; ++r) {
+      state.workspace.ValueMatrix(r, 1) = r;
+      state.workspace.ValueMatrix(r, 2) = 2 * r + 1;
+    }
+    FillAnalysisSelection(state.workspace, 2, 1, "一元相关分析", state.selection);
+    FormXgFenXi w(state);
+    auto seen = AnswerNextMessageBox(QMessageBox::No);
+    Find<QPushButton>(&w, "dcButRead")->click();
+    QVERIFY(seen->seen);
+    QVERIFY(seen->text.startsWith(QStringLiteral("当数据的行数超过几十行后")));
+    QVERIFY(Find<QGroupBox>(&w, "FrameRead")->isHidden());
+    QVERIFY(Find<QPlainTextEdit>(&w, "TextRead")->toPlainText().isEmpty());
+  }
+
+  void mainWindowOpensTheWindowInBothModes() {
+    AppState state;
+    FormXgChuLi main(state);
+    Find<QPushButton>(&main, "dcButDuQv")->click();
+    QString title;
+    QString button;
+    OnNextModal<FormXgFenXi>([&](FormXgFenXi* w) {
+      title = Find<QLabel>(w, "LabelName")->text();
+      button = Find<QPushButton>(w, "dcButFenXi")->text();
+      Find<QPushButton>(w, "dcButExit")->click();
+    });
+    Find<QPushButton>(&main, "dcBut002Yuan")->click();
+    QCOMPARE(title, QStringLiteral("图解一元相关分析"));
+    QCOMPARE(button, QStringLiteral("执行数据分析"));
+    OnNextModal<FormXgFenXi>([&](FormXgFenXi* w) {
+      title = Find<QLabel>(w, "LabelName")->text();
+      Find<QPushButton>(w, "dcButExit")->click();
+    });
+    Find<QPushButton>(&main, "dcButHanShu")->click();
+    QCOMPARE(title, QStringLiteral("图解一元函数"));
+  }
+};
+
+QTEST_MAIN(GraphWindowTest)
+#include "graph_window_test.moc"
