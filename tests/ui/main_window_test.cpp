@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -28,6 +29,11 @@ const char* const kAnalysisButtons[] = {"dcBut002Yuan", "dcButWuCha", "dcButDuoY
 QString LabelText(QWidget* w, const char* name) { return Find<QLabel>(w, name)->text(); }
 
 void Click(QWidget* w, const char* name) { Find<QPushButton>(w, name)->click(); }
+
+// Closes the analysis window the next command opens, as a user would.
+void CloseNextWindow() {
+  testing_support::OnNextModal<QDialog>([](QDialog* d) { d->reject(); });
+}
 
 SpreadsheetGrid* Grid(QWidget* w) { return Find<SpreadsheetGrid>(w, "SheetA"); }
 
@@ -155,6 +161,7 @@ class MainWindowTest : public QObject {
     Click(&w, "dcButDuQv");
     auto* xz = Find<QComboBox>(&w, "ComboXZ");
     xz->setCurrentIndex(0);  // the frequency entry
+    CloseNextWindow();
     Click(&w, "dcBut002Yuan");
     QCOMPARE(state.selection.XColumn, 0);
     QCOMPARE(QString::fromStdString(state.selection.XName), QStringLiteral("N"));
@@ -175,6 +182,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(state.selection.YName), QStringLiteral("第二列"));
     QCOMPARE(state.selection.XData[3], 2.4);
 
+    CloseNextWindow();
     Click(&w, "dcButHanShu");
     QCOMPARE(state.selection.PointCount, 0);
     QCOMPARE(QString::fromStdString(state.selection.AnalysisTitle), QStringLiteral("查看函数图形"));
