@@ -128,19 +128,8 @@ int Report(const Args& a, const CommonOptions& o) {
   const Selection s = SelectColumns(a, ws, true);
   const bool swapped = a.Flag("--swap");
   const PlotData plot = LoadPlotData(s.selection, swapped);
-  FunctionReportInput in;
-  in.point_count = plot.PointCount;
-  in.y = plot.YValues;
-  in.x = plot.XValues;
-  in.y_axis_name = plot.YAxisName;
-  in.x_axis_name = plot.XAxisName;
-  in.y_column = s.selection.YColumn;
-  in.x_column = s.selection.XColumn;
-  in.swapped = swapped;
-  in.linear_term_mode = ParseMode(a);
-  in.error_baseline = o.error_baseline;
-  in.error_baseline_text = o.error_baseline_text;
-  in.date = o.date;
+  const FunctionReportInput in = FunctionReportInputFor(plot, s.selection, swapped, ParseMode(a), o.error_baseline,
+                                                        o.error_baseline_text, o.date);
   Emit(BuildFunctionReport(in).text, o);
   return 0;
 }

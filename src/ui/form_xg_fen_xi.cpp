@@ -482,19 +482,9 @@ void FormXgFenXi::ReportAllFunctions() {
   }
   BusyCursor busy;
   const double start = NowInDays();
-  FunctionReportInput in;
-  in.point_count = plot_.PointCount;
-  in.y = plot_.YValues;
-  in.x = plot_.XValues;
-  in.y_axis_name = plot_.YAxisName;
-  in.x_axis_name = plot_.XAxisName;
-  in.y_column = state_.selection.YColumn;
-  in.x_column = state_.selection.XColumn;
-  in.swapped = check_shun_xu_->isChecked();
-  in.linear_term_mode = combo_die_jia_->currentIndex();
-  in.error_baseline = state_.error_baseline;
-  in.error_baseline_text = state_.error_baseline_text;
-  in.date = Today();
+  const FunctionReportInput in =
+      FunctionReportInputFor(plot_, state_.selection, check_shun_xu_->isChecked(), combo_die_jia_->currentIndex(),
+                             state_.error_baseline, state_.error_baseline_text, Today());
   text_read_->setPlainText(Q(BuildFunctionReport(in).text));
   label_miao_->setText(Q(ElapsedTimeText(NowInDays() - start)));
 }

@@ -216,6 +216,38 @@ double CramerNumerator(int n, const Vector& b, const Matrix& a, int k) {
   return Determinant(n, copy);
 }
 
+namespace {
+
+// Searches lines k < l of at(line, position) for a proportional pair: the
+// partners l of line k are tried in increasing order, a zero at(l, 1) ends
+// the search for line k, and lines are proportional when at(k, m) / at(l, m)
+// equals at(k, 1) / at(l, 1) exactly for m = 2..n with at(l, m) != 0.
+// 1: a pair was found; -1: a quotient was not finite (a fault); 0: none.
+template <typename At>
+int FindProportionalPair(int n, const At& at) {
+  for (int k = 1; k <= n - 1; ++k) {
+    for (int l = k + 1; l <= n; ++l) {
+      if (at(l, 1) == 0.0) break;
+      const double r = at(k, 1) / at(l, 1);
+      if (!std::isfinite(r)) return -1;
+      bool proportional = true;
+      for (int m = 2; m <= n && proportional; ++m) {
+        if (at(l, m) == 0.0) {
+          proportional = false;
+        } else {
+          const double q = at(k, m) / at(l, m);
+          if (!std::isfinite(q)) return -1;
+          proportional = q == r;
+        }
+      }
+      if (proportional) return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool IsEvidentlySingular(int n, const Matrix& a) {
   if (n <= 0) return true;
   if (!a.Reaches(n)) return false;
@@ -234,43 +266,10 @@ bool IsEvidentlySingular(int n, const Matrix& a) {
 
   // Proportional rows, then columns. A quotient that is not finite is a
   // fault, and a fault ends the whole test with false.
-  for (int k = 1; k <= n - 1; ++k) {
-    for (int l = k + 1; l <= n; ++l) {
-      if (a(l, 1) == 0.0) break;
-      const double r = a(k, 1) / a(l, 1);
-      if (!std::isfinite(r)) return false;
-      bool proportional = true;
-      for (int m = 2; m <= n && proportional; ++m) {
-        if (a(l, m) == 0.0) {
-          proportional = false;
-        } else {
-          const double q = a(k, m) / a(l, m);
-          if (!std::isfinite(q)) return false;
-          proportional = q == r;
-        }
-      }
-      if (proportional) return true;
-    }
-  }
-  for (int l = 1; l <= n - 1; ++l) {
-    for (int m = l + 1; m <= n; ++m) {
-      if (a(1, m) == 0.0) break;
-      const double r = a(1, l) / a(1, m);
-      if (!std::isfinite(r)) return false;
-      bool proportional = true;
-      for (int i = 2; i <= n && proportional; ++i) {
-        if (a(i, m) == 0.0) {
-          proportional = false;
-        } else {
-          const double q = a(i, l) / a(i, m);
-          if (!std::isfinite(q)) return false;
-          proportional = q == r;
-        }
-      }
-      if (proportional) return true;
-    }
-  }
-  return false;
+  const auto row = [&](int i, int j) { return a(i, j); };
+  const auto column = [&](int i, int j) { return a(j, i); };
+  if (const int rows = FindProportionalPair(n, row); rows != 0) return rows > 0;
+  return FindProportionalPair(n, column) > 0;
 }
 
 MinorTable::MinorTable(int n, const Matrix& a) : n_(n) {

@@ -107,4 +107,23 @@ FunctionReport BuildFunctionReport(const FunctionReportInput& in) {
   return rep;
 }
 
+FunctionReportInput FunctionReportInputFor(const PlotData& plot, const AnalysisSelection& selection,
+                                           bool swapped, int linear_term_mode, double error_baseline,
+                                           const std::string& error_baseline_text, const CivilDate& date) {
+  FunctionReportInput in;
+  in.point_count = plot.PointCount;
+  in.y = plot.YValues;
+  in.x = plot.XValues;
+  in.y_axis_name = plot.YAxisName;
+  in.x_axis_name = plot.XAxisName;
+  in.y_column = selection.YColumn;
+  in.x_column = selection.XColumn;
+  in.swapped = swapped;
+  in.linear_term_mode = linear_term_mode;
+  in.error_baseline = error_baseline;
+  in.error_baseline_text = error_baseline_text;
+  in.date = date;
+  return in;
+}
+
 }  // namespace chengheng

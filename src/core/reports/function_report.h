@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "axis/axis_scaling.h"
+#include "data/workspace.h"
 #include "fitting/one_variable.h"
 #include "numeric/number_text.h"
 
@@ -72,5 +74,11 @@ std::array<int, kReportedFormCount + 1> RankFormsByR(std::span<const double> r);
 // blocks by falling R, two explanation lines, empty line, the end line with
 // the date as yyyy-mm-dd. Every line ends with CR LF.
 FunctionReport BuildFunctionReport(const FunctionReportInput& in);
+
+// The input of the report for the plotted data of a graph window (the plot
+// must outlive the input: the values are viewed, not copied).
+FunctionReportInput FunctionReportInputFor(const PlotData& plot, const AnalysisSelection& selection,
+                                           bool swapped, int linear_term_mode, double error_baseline,
+                                           const std::string& error_baseline_text, const CivilDate& date);
 
 }  // namespace chengheng
