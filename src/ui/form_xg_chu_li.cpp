@@ -10,7 +10,9 @@
 #include "data/text_format.h"
 #include "numeric/number_text.h"
 #include "reports/determinant_message.h"
+#include "ui/form_xg_duo_yuan.h"
 #include "ui/form_xg_fen_xi.h"
+#include "ui/form_xg_hun_yuan.h"
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/file_dialogs.h"
 #include "ui/platform/open_url.h"
@@ -409,8 +411,16 @@ void FormXgChuLi::OpenOneVariableWindow() {
 }
 void FormXgChuLi::OpenErrorWindow() {}
 void FormXgChuLi::OpenStatisticsWindow() {}
-void FormXgChuLi::OpenMultivariateWindow() {}
-void FormXgChuLi::OpenCombinationWindow() {}
+void FormXgChuLi::OpenMultivariateWindow() {
+  FormXgDuoYuan window(state_, this);
+  CentreOnScreen(&window);
+  window.exec();
+}
+void FormXgChuLi::OpenCombinationWindow() {
+  FormXgHunYuan window(state_, this);
+  CentreOnScreen(&window);
+  window.exec();
+}
 void FormXgChuLi::OpenEquationWindow() {}
 void FormXgChuLi::OpenCalculatorWindow() {}
 void FormXgChuLi::OpenKnowledgePage() {}

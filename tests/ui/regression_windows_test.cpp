@@ -1,0 +1,158 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "data/grid_reading.h"
+#include "fitting/multivariate.h"
+#include "numeric/number_text.h"
+#include "ui/app_state.h"
+#include "ui/form_xg_duo_yuan.h"
+#include "ui/form_xg_hun_yuan.h"
+#include "ui_test_support.h"
+
+using namespace chengheng;
+using testing_support::AnswerNextMessageBox;
+using testing_support::Find;
+
+namespace {
+
+void ReadDemo(AppState& state) {
+  CellTable grid(kGridRows, 26);
+  FillDemonstrationTable(grid);
+  ReadGrid(grid, true, state.workspace);
+}
+
+// Y = 1 + 2 X1 + 3 X2 exactly, and a column holding 0.
+void ReadExact(AppState& state) {
+  CellTable grid(kGridRows, 26);
+  grid.PutText(1, 1, "Y\tX1\tX2\tZ\r\n9\t1\t2\t0\r\n8\t2\t1\t1\r\n19\t3\t4\t2\r\n18\t4\t3\t3\r\n29\t5\t6\t4\r\n");
+  ReadGrid(grid, true, state.workspace);
+}
+
+QString Text(QWidget* w, const QString& name) { return w->findChild<QLineEdit*>(name)->text(); }
+
+}  // namespace
+
+class RegressionWindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { testing_support::SetUpProgramFonts(); }
+
+  void multivariateDefaults() {
+    AppState state;
+    ReadDemo(state);
+    FormXgDuoYuan w(state);
+    QCOMPARE(w.windowTitle(), QStringLiteral(" 澄衡"));
+    QCOMPARE(Find<QLabel>(&w, "Label02")->text(), QStringLiteral("10"));
+    QCOMPARE(Find<QLabel>(&w, "Label04")->text(), QStringLiteral("8"));  // columns 2..9 besides Y = column 1
+    QVERIFY(Find<QGroupBox>(&w, "FrameXg_9")->isVisibleTo(&w));
+    QVERIFY(!Find<QGroupBox>(&w, "FrameXg_10")->isVisibleTo(&w));
+    QCOMPARE(Find<QCheckBox>(&w, "CheckYX_1")->text(), QStringLiteral(" Y = "));
+    QCOMPARE(Text(&w, "TextName_2"), QStringLiteral("第二列"));
+    QCOMPARE(Find<QComboBox>(&w, "ComboFx_3")->count(), 35);
+    QCOMPARE(Find<QComboBox>(&w, "ComboCS_3")->itemText(0), QString(4, QChar(0x3000)));
+    QCOMPARE(Find<QComboBox>(&w, "ComboWCX")->currentIndex(), -1);
+
+    // The Y column cannot be deselected; a new Y column is selected at once.
+    auto* cs1 = Find<QCheckBox>(&w, "CheckCS_1");
+    cs1->click();
+    QVERIFY(cs1->isChecked());
+    Find<QCheckBox>(&w, "CheckCS_5")->click();
+    QCOMPARE(Find<QCheckBox>(&w, "CheckCS_5")->text(), QStringLiteral("----"));
+    Find<QCheckBox>(&w, "CheckYX_5")->click();
+    QVERIFY(Find<QCheckBox>(&w, "CheckCS_5")->isChecked());
+    QVERIFY(!Find<QCheckBox>(&w, "CheckYX_1")->isChecked());
+    QCOMPARE(Find<QCheckBox>(&w, "CheckYX_1")->text(), QStringLiteral("---"));
+    QCOMPARE(Find<QLabel>(&w, "Label04")->text(), QStringLiteral("8"));
+  }
+
+  void multivariateRunAndDomainRule() {
+    AppState state;
+    ReadExact(state);
+    FormXgDuoYuan w(state);
+    Find<QCheckBox>(&w, "CheckCS_4")->click();  // leave Z out
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QCOMPARE(Text(&w, "TextCS_1"), QStringLiteral("A= 1"));
+    QCOMPARE(Text(&w, "TextCS_2"), QStringLiteral("2"));
+    QCOMPARE(Text(&w, "TextCS_3"), QStringLiteral("3"));
+    QCOMPARE(Text(&w, "TextRR"), QStringLiteral("1"));
+    QCOMPARE(Text(&w, "TextQQ"), QStringLiteral("0"));
+    QCOMPARE(Find<QLabel>(&w, "LabelXgShow")->text(), QStringLiteral("显示相关分析结果"));
+    const QString report = Find<QPlainTextEdit>(&w, "TextRead")->toPlainText();
+    QVERIFY(report.startsWith(QStringLiteral("　　多元线性相关分析报告　　  　<澄衡>")));
+    QVERIFY(report.contains(QStringLiteral("Y = 1　+　2 * X02　+　3 * X03")));
+    QVERIFY(Find<QLabel>(&w, "LabelMiao")->text().startsWith(QStringLiteral("算时：")));
+
+    // 倒数函数 on the column holding 0: the zero message, and back to 线性函数.
+    Find<QCheckBox>(&w, "CheckCS_4")->click();
+    auto seen = AnswerNextMessageBox();
+    Find<QComboBox>(&w, "ComboFx_4")->setCurrentIndex(7);
+    QVERIFY(seen->seen);
+    QCOMPARE(seen->title, QStringLiteral("数值为零错误"));
+    QVERIFY(seen->text.startsWith(QStringLiteral("对于第 4 列、第 1 行的数据 X= 0 的值，")));
+    QCOMPARE(Find<QComboBox>(&w, "ComboFx_4")->currentIndex(), 0);
+    QCOMPARE(Text(&w, "TextCS_4"), QStringLiteral("B * X"));
+
+    // No Y column: the message, and the elapsed line reads 0.
+    Find<QCheckBox>(&w, "CheckYX_1")->click();
+    auto no_y = AnswerNextMessageBox();
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QCOMPARE(no_y->text, QStringLiteral("请设定 Y= 项（进行专题分析的数据项）！！！"));
+    QCOMPARE(Find<QLabel>(&w, "LabelMiao")->text(), QStringLiteral("算时：0.000"));
+  }
+
+  void combinationWindow() {
+    AppState state;
+    ReadExact(state);
+    FormXgHunYuan w(state);
+    QCOMPARE(Find<QPlainTextEdit>(&w, "TextB0")->toPlainText(), QStringLiteral("Y = X01\n"));
+    QCOMPARE(Find<QPlainTextEdit>(&w, "TextB2")->toPlainText(), QStringLiteral("V = X02\n"));
+    QCOMPARE(Find<QPlainTextEdit>(&w, "TextB3")->toPlainText(), QStringLiteral("W = X03\n"));
+    QCOMPARE(Find<QLabel>(&w, "Label6")->text(), QStringLiteral("15％拟合概率 T="));
+
+    // Only U: Y = 1 + 2 X1 + 3 X2 fitted on U = X02 * 2 + ... use U = X02, V = X03.
+    Find<QCheckBox>(&w, "CheckCs_3")->click();  // W out of use
+    QCOMPARE(Find<QPlainTextEdit>(&w, "TextA0")->toPlainText(), QStringLiteral("Y = A + B * U + C * V "));
+    Find<QComboBox>(&w, "ComboXZ_1")->setCurrentIndex(1);
+    Find<QComboBox>(&w, "ComboXZ_4")->setCurrentIndex(2);
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QCOMPARE(Text(&w, "TextCS_0"), QStringLiteral("1.0000"));
+    QCOMPARE(Text(&w, "TextCS_1"), QStringLiteral("2.0000"));
+    QCOMPARE(Text(&w, "TextCS_2"), QStringLiteral("3.0000"));
+    QCOMPARE(Text(&w, "TextC1"), QStringLiteral("1.0000"));
+    QCOMPARE(Text(&w, "TextC3"), QStringLiteral("100.00％"));
+
+    // Operators rebuild the expression text; V unchecked takes W with it.
+    Find<QComboBox>(&w, "ComboFuHao_0")->setCurrentIndex(1);
+    Find<QComboBox>(&w, "ComboFuHao_1")->setCurrentIndex(2);
+    QCOMPARE(Find<QPlainTextEdit>(&w, "TextB1")->toPlainText(), QStringLiteral("U = ( X02 * X01 ) / X01\n"));
+    Find<QCheckBox>(&w, "CheckCs_3")->setChecked(true);
+    Find<QCheckBox>(&w, "CheckCs_2")->click();
+    QVERIFY(!Find<QCheckBox>(&w, "CheckCs_3")->isChecked());
+    QCOMPARE(Find<QPlainTextEdit>(&w, "TextA0")->toPlainText(), QStringLiteral("Y = A + B * U "));
+
+    // Dividing by the column holding 0 ends the run with its message.
+    Find<QComboBox>(&w, "ComboFuHao_0")->setCurrentIndex(0);
+    Find<QComboBox>(&w, "ComboXZ_3")->setCurrentIndex(3);
+    auto seen = AnswerNextMessageBox();
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QCOMPARE(seen->text, QStringLiteral("Error！提取及合并数组数据过程中出现错误，某些数据可能存在溢出错误或除零错误！"));
+
+    // 自然对数 on the column holding 0: the range message, back to 线性函数.
+    auto range = AnswerNextMessageBox();
+    Find<QComboBox>(&w, "ComboFx_7")->setCurrentIndex(16);
+    QCOMPARE(Find<QComboBox>(&w, "ComboFx_7")->currentIndex(), 16);  // column 3 holds no 0
+    Find<QComboBox>(&w, "ComboXZ_7")->setCurrentIndex(3);
+    QCOMPARE(range->title, QStringLiteral("超出范围错误"));
+    QCOMPARE(Find<QComboBox>(&w, "ComboFx_7")->currentIndex(), 0);
+  }
+};
+
+QTEST_MAIN(RegressionWindowsTest)
+#include "regression_windows_test.moc"
