@@ -13,6 +13,7 @@
 
 #include "axis/plot_scene.h"
 #include "cli_common.h"
+#include "ui/platform/app_setup.h"
 #include "fitting/function_catalogue.h"
 #include "ui/platform/plot_canvas.h"
 
@@ -114,18 +115,15 @@ int Run(const Args& a, const CommonOptions& o) {
   const ImageKind kind = KindOf(*out);
   const PlotRun run = BuildRun(a, o);
 
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
+  // Drawing into a file needs no display: render offscreen unless the user
+  // chose a platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(ForwardQtMessage);
   int argc = 1;
   char name[] = "chengheng-cli";
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
-  QFont::insertSubstitutions(QStringLiteral("宋体"),
-                             {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
-                              QStringLiteral("Noto Sans CJK SC")});
+  SubstituteSongFont();
 
   const QString path = QString::fromStdString(*out);
   const bool saved = kind == ImageKind::kPng

@@ -10,6 +10,7 @@
 #include "axis/plot_scene.h"
 #include "data/text_file.h"
 #include "data/text_format.h"
+#include "ui/platform/app_setup.h"
 #include "ui/platform/plot_canvas.h"
 
 using namespace chengheng;
@@ -102,8 +103,7 @@ class PlotCanvasTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")});
+    chengheng::SubstituteSongFont();
     Workspace ws;
     QCOMPARE(QString::fromStdString(ReadDataText(ReadTextFile(TEST_DATA_DIR "/demo.txt"), true, ",", ws)),
              QString());

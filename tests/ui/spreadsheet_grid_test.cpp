@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "ui/platform/app_setup.h"
 #include "ui/platform/spreadsheet_grid.h"
 
 namespace chengheng {
@@ -78,8 +79,7 @@ class SpreadsheetGridTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")});
+    chengheng::SubstituteSongFont();
     QApplication::setFont(QFont(QStringLiteral("宋体"), 9));
   }
 

@@ -11,10 +11,14 @@
 
 namespace chengheng {
 
-void SetUpFonts(QApplication& app) {
+void SubstituteSongFont() {
   QFont::insertSubstitutions(QStringLiteral("宋体"),
                              {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
                               QStringLiteral("Noto Sans CJK SC")});
+}
+
+void SetUpFonts(QApplication& app) {
+  SubstituteSongFont();
   app.setFont(SongFont(9));
 }
 
