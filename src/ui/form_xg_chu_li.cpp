@@ -10,9 +10,12 @@
 #include "data/text_format.h"
 #include "numeric/number_text.h"
 #include "reports/determinant_message.h"
+#include "ui/form_tong_ji.h"
+#include "ui/form_wu_cha.h"
 #include "ui/form_xg_duo_yuan.h"
 #include "ui/form_xg_fen_xi.h"
 #include "ui/form_xg_hun_yuan.h"
+#include "ui/form_zhi_shi.h"
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/file_dialogs.h"
 #include "ui/platform/open_url.h"
@@ -409,8 +412,16 @@ void FormXgChuLi::OpenOneVariableWindow() {
   CentreOnScreen(&window);
   window.exec();
 }
-void FormXgChuLi::OpenErrorWindow() {}
-void FormXgChuLi::OpenStatisticsWindow() {}
+void FormXgChuLi::OpenErrorWindow() {
+  FormWuCha window(state_, this);
+  CentreOnScreen(&window);
+  window.exec();
+}
+void FormXgChuLi::OpenStatisticsWindow() {
+  FormTongJi window(state_, this);
+  CentreOnScreen(&window);
+  window.exec();
+}
 void FormXgChuLi::OpenMultivariateWindow() {
   FormXgDuoYuan window(state_, this);
   CentreOnScreen(&window);
@@ -423,7 +434,11 @@ void FormXgChuLi::OpenCombinationWindow() {
 }
 void FormXgChuLi::OpenEquationWindow() {}
 void FormXgChuLi::OpenCalculatorWindow() {}
-void FormXgChuLi::OpenKnowledgePage() {}
+void FormXgChuLi::OpenKnowledgePage() {
+  FormZhiShi window(this);
+  CentreOnScreen(&window);
+  window.exec();
+}
 void FormXgChuLi::OpenTimingTest() {}
 
 }  // namespace chengheng

@@ -177,6 +177,7 @@ class MainWindowTest : public QObject {
 
     Find<QComboBox>(&w, "ComboYZ")->setCurrentIndex(1);
     xz->setCurrentIndex(1);
+    CloseNextWindow();
     Click(&w, "dcButWuCha");
     QCOMPARE(QString::fromStdString(state.selection.AnalysisTitle), QStringLiteral("系统误差分析"));
     QCOMPARE(QString::fromStdString(state.selection.YName), QStringLiteral("第二列"));
