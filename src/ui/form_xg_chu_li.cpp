@@ -10,6 +10,9 @@
 #include "data/text_format.h"
 #include "numeric/number_text.h"
 #include "reports/determinant_message.h"
+#include "ui/form_fang_cheng.h"
+#include "ui/form_han_shu_jsq.h"
+#include "ui/form_test.h"
 #include "ui/form_tong_ji.h"
 #include "ui/form_wu_cha.h"
 #include "ui/form_xg_duo_yuan.h"
@@ -432,13 +435,25 @@ void FormXgChuLi::OpenCombinationWindow() {
   CentreOnScreen(&window);
   window.exec();
 }
-void FormXgChuLi::OpenEquationWindow() {}
-void FormXgChuLi::OpenCalculatorWindow() {}
+void FormXgChuLi::OpenEquationWindow() {
+  FormFangCheng window(this);
+  CentreOnScreen(&window);
+  window.exec();
+}
+void FormXgChuLi::OpenCalculatorWindow() {
+  FormHanShuJSQ window(this);
+  CentreOnScreen(&window);
+  window.exec();
+}
 void FormXgChuLi::OpenKnowledgePage() {
   FormZhiShi window(this);
   CentreOnScreen(&window);
   window.exec();
 }
-void FormXgChuLi::OpenTimingTest() {}
+void FormXgChuLi::OpenTimingTest() {
+  FormTest window(this);
+  CentreOnScreen(&window);
+  window.exec();
+}
 
 }  // namespace chengheng

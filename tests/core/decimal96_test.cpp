@@ -57,6 +57,35 @@ TEST(Decimal96, MultiplyAndDivideExactly) {
   }
 }
 
+TEST(Decimal96, QuotientsFillTheMantissaAndRoundHalfEven) {
+  // Expected values from exact rational arithmetic: the largest scale up to
+  // 28 whose digits fit in 96 bits, rounded half to even.
+  const struct {
+    double a, b;
+    const char* quotient;
+  } cases[] = {
+      {100, 3, "33.333333333333333333333333333"},
+      {10, 3, "3.3333333333333333333333333333"},
+      {1, 7, "0.1428571428571428571428571429"},
+      {22, 7, "3.1428571428571428571428571429"},
+      {123.456, -345.678, "-0.3571416173433079339732352073"},
+      {1E+15, 7, "142857142857142.85714285714286"},
+      {0.0001, 3, "0.0000333333333333333333333333"},
+  };
+  for (const auto& c : cases) {
+    const auto q = Decimal96::Divide(D(c.a), D(c.b));
+    ASSERT_TRUE(q) << c.a << " / " << c.b;
+    EXPECT_EQ(q->ToText(), c.quotient) << c.a << " / " << c.b;
+  }
+  // A divisor wider than 96 bits once scaled takes the digit-by-digit way.
+  const auto wide = Decimal96::FromParts(false, Decimal96::kMaxMantissa, 0);
+  const auto tiny = Decimal96::FromParts(false, 1, 28);
+  ASSERT_TRUE(wide && tiny);
+  const auto q = Decimal96::Divide(*tiny, *wide);
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->ToText(), "0");
+}
+
 TEST(Decimal96, RangeFaults) {
   EXPECT_FALSE(Decimal96::Divide(D(1), D(0)).has_value());
   EXPECT_FALSE(Decimal96::Multiply(D(1E+15), D(1E+15)).has_value());

@@ -1,5 +1,6 @@
 #include "numeric/decimal96.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -109,8 +110,16 @@ U256 Pow10Times(u128 m, int e) {
   return r;
 }
 
-// Quotient and remainder of n / d (d non-zero) by binary long division.
+// Quotient and remainder of n / d (d non-zero): by the processor when both
+// fit in 128 bits, by binary long division otherwise.
 void DivMod(const U256& n, const U256& d, U256& q, U256& r) {
+  if ((n.w[2] | n.w[3] | d.w[2] | d.w[3]) == 0) {
+    const u128 a = n.Low128();
+    const u128 b = d.Low128();
+    q = U256::From(a / b);
+    r = U256::From(a % b);
+    return;
+  }
   q = U256{};
   r = U256{};
   for (int i = n.BitLength() - 1; i >= 0; --i) {
@@ -216,6 +225,24 @@ std::optional<Decimal96> Decimal96::Divide(const Decimal96& a, const Decimal96& 
   u64 next_digit = 0;
   bool sticky = false;
   bool rounding = false;
+  // While the divisor fits in 96 bits, r * 10^9 fits in 128 bits: nine
+  // digits come from one division, the same digits the loop below gives one
+  // at a time. The last digits, where the mantissa runs out, go one by one.
+  if (d.FitsMantissa()) {
+    const u128 divisor = d.Low128();
+    while (!r.IsZero() && scale < kMaxScale) {
+      const int k = std::min(9, kMaxScale - scale);
+      u64 power = 1;
+      for (int i = 0; i < k; ++i) power *= 10;
+      const u128 r_scaled = r.Low128() * power;
+      U256 extended = q;
+      extended.MulSmall(power, static_cast<u64>(r_scaled / divisor));
+      if (!extended.FitsMantissa()) break;
+      q = extended;
+      r = U256::From(r_scaled % divisor);
+      scale += k;
+    }
+  }
   while (!r.IsZero()) {
     U256 r10 = r;
     r10.MulSmall(10);

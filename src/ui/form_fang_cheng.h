@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QComboBox;
+class QPushButton;
+
+namespace chengheng {
+
+class SpreadsheetGrid;
+
+// The linear equation system window: a system of 2..24 equations typed into
+// a grid, solved by Cramer's rule and shown as one line of results.
+class FormFangCheng : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit FormFangCheng(QWidget* parent = nullptr);
+
+  // Lays the grid out for the chosen number of unknowns.
+  void LayOut();
+  // Reads the system from the grid and solves it.
+  void Solve();
+
+ private:
+  void BuildControls();
+  void FillTemplate();
+  int Order() const;
+
+  QLabel* label_jie_guo_ = nullptr;
+  QComboBox* combo_fcz_ = nullptr;
+  SpreadsheetGrid* sp_biao_ = nullptr;
+  QPushButton* but_ji_suan_ = nullptr;
+};
+
+}  // namespace chengheng
