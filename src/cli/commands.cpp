@@ -203,26 +203,8 @@ int Multi(const Args& a, const CommonOptions& o) {
   const MultivariateFitResult fit = MultivariateFit(model.m, model.p, model.Y, model.X, o.error_baseline);
   if (!fit.ok) throw CliError(kDataStatus, TrimBlanksOf(kMultivariateFitFault));
 
-  MultivariateReportInput in;
-  in.table_rows = table.TableRows;
-  in.table_columns = table.TableColumns;
-  in.y_column = y;
-  in.column_names = table.TableNames;
-  in.transforms.assign(static_cast<std::size_t>(table.TableColumns) + 1, 0);
-  in.pretreatments.assign(static_cast<std::size_t>(table.TableColumns) + 1, 0);
-  for (int c = 1; c <= table.TableColumns; ++c) {
-    in.transforms[static_cast<std::size_t>(c)] = choices[static_cast<std::size_t>(c)].transform;
-    in.pretreatments[static_cast<std::size_t>(c)] = choices[static_cast<std::size_t>(c)].pretreatment;
-  }
-  in.column_map = model.ColumnMap;
-  in.coefficients = fit.coefficients;
-  in.R = fit.R;
-  in.S = fit.S;
-  in.T = fit.T;
-  in.verdict = CorrelationVerdict(fit.R);
-  in.y_mean = fit.y_mean;
-  in.error_baseline_text = o.error_baseline_text;
-  in.date = o.date;
+  const MultivariateReportInput in =
+      MultivariateReportInputFor(table, y, choices, model, fit, o.error_baseline_text, o.date);
   Emit(BuildMultivariateReport(in), o);
   return 0;
 }

@@ -33,6 +33,14 @@
 namespace chengheng {
 namespace {
 
+// Shows a window modally, centred, until the user closes it.
+template <typename Window, typename... Args>
+void ShowModal(Args&&... args) {
+  Window window(std::forward<Args>(args)...);
+  CentreOnScreen(&window);
+  window.exec();
+}
+
 const QColor kDarkBlue(0, 0, 128);
 const QColor kDarkRed(128, 0, 0);
 const QColor kReadGreen(0x80, 0xE0, 0x80);
@@ -410,50 +418,14 @@ void FormXgChuLi::OnClear() {
   sheet_a_->ClearRange(QStringLiteral("A1:Z2000"));
 }
 
-void FormXgChuLi::OpenOneVariableWindow() {
-  FormXgFenXi window(state_, this);
-  CentreOnScreen(&window);
-  window.exec();
-}
-void FormXgChuLi::OpenErrorWindow() {
-  FormWuCha window(state_, this);
-  CentreOnScreen(&window);
-  window.exec();
-}
-void FormXgChuLi::OpenStatisticsWindow() {
-  FormTongJi window(state_, this);
-  CentreOnScreen(&window);
-  window.exec();
-}
-void FormXgChuLi::OpenMultivariateWindow() {
-  FormXgDuoYuan window(state_, this);
-  CentreOnScreen(&window);
-  window.exec();
-}
-void FormXgChuLi::OpenCombinationWindow() {
-  FormXgHunYuan window(state_, this);
-  CentreOnScreen(&window);
-  window.exec();
-}
-void FormXgChuLi::OpenEquationWindow() {
-  FormFangCheng window(this);
-  CentreOnScreen(&window);
-  window.exec();
-}
-void FormXgChuLi::OpenCalculatorWindow() {
-  FormHanShuJSQ window(this);
-  CentreOnScreen(&window);
-  window.exec();
-}
-void FormXgChuLi::OpenKnowledgePage() {
-  FormZhiShi window(this);
-  CentreOnScreen(&window);
-  window.exec();
-}
-void FormXgChuLi::OpenTimingTest() {
-  FormTest window(this);
-  CentreOnScreen(&window);
-  window.exec();
-}
+void FormXgChuLi::OpenOneVariableWindow() { ShowModal<FormXgFenXi>(state_, this); }
+void FormXgChuLi::OpenErrorWindow() { ShowModal<FormWuCha>(state_, this); }
+void FormXgChuLi::OpenStatisticsWindow() { ShowModal<FormTongJi>(state_, this); }
+void FormXgChuLi::OpenMultivariateWindow() { ShowModal<FormXgDuoYuan>(state_, this); }
+void FormXgChuLi::OpenCombinationWindow() { ShowModal<FormXgHunYuan>(state_, this); }
+void FormXgChuLi::OpenEquationWindow() { ShowModal<FormFangCheng>(this); }
+void FormXgChuLi::OpenCalculatorWindow() { ShowModal<FormHanShuJSQ>(this); }
+void FormXgChuLi::OpenKnowledgePage() { ShowModal<FormZhiShi>(this); }
+void FormXgChuLi::OpenTimingTest() { ShowModal<FormTest>(this); }
 
 }  // namespace chengheng

@@ -351,26 +351,8 @@ void FormXgDuoYuan::RunAnalysis() {
   label_miao_->setText(Q(ElapsedTimeText(NowInDays() - start)));
   ShowProgress();
 
-  MultivariateReportInput in;
-  in.table_rows = table_.TableRows;
-  in.table_columns = table_.TableColumns;
-  in.y_column = y;
-  in.column_names = table_.TableNames;
-  in.transforms.assign(static_cast<std::size_t>(table_.TableColumns) + 1, 0);
-  in.pretreatments.assign(static_cast<std::size_t>(table_.TableColumns) + 1, 0);
-  for (int c = 1; c <= table_.TableColumns; ++c) {
-    in.transforms[static_cast<std::size_t>(c)] = choices[static_cast<std::size_t>(c)].transform;
-    in.pretreatments[static_cast<std::size_t>(c)] = choices[static_cast<std::size_t>(c)].pretreatment;
-  }
-  in.column_map = model.ColumnMap;
-  in.coefficients = fit.coefficients;
-  in.R = fit.R;
-  in.S = fit.S;
-  in.T = fit.T;
-  in.verdict = CorrelationVerdict(fit.R);
-  in.y_mean = fit.y_mean;
-  in.error_baseline_text = state_.error_baseline_text;
-  in.date = Today();
+  const MultivariateReportInput in =
+      MultivariateReportInputFor(table_, y, choices, model, fit, state_.error_baseline_text, Today());
   text_read_->setPlainText(Q(BuildMultivariateReport(in)));
   label_read_->setText(saved_instruction_);
   label_xg_show_->setText(QStringLiteral("显示相关分析结果"));

@@ -1,5 +1,7 @@
 #include "reports/multivariate_report.h"
 
+#include "numeric/numeric_helpers.h"
+
 #include "fitting/transform_catalogue.h"
 #include "numeric/display_width.h"
 #include "reports/report_common.h"
@@ -89,6 +91,33 @@ std::string BuildMultivariateReport(const MultivariateReportInput& in) {
   for (int i = 0; i < 15; ++i) tail += "　";
   line(tail + FormatByPattern(in.date, "yyyy-mm-dd"));
   return t;
+}
+
+MultivariateReportInput MultivariateReportInputFor(const MultivariateTable& table, int y_column,
+                                                   const ColumnChoices& choices, const MultivariateModel& model,
+                                                   const MultivariateFitResult& fit,
+                                                   const std::string& error_baseline_text, const CivilDate& date) {
+  MultivariateReportInput in;
+  in.table_rows = table.TableRows;
+  in.table_columns = table.TableColumns;
+  in.y_column = y_column;
+  in.column_names = table.TableNames;
+  in.transforms.assign(static_cast<std::size_t>(table.TableColumns) + 1, 0);
+  in.pretreatments.assign(static_cast<std::size_t>(table.TableColumns) + 1, 0);
+  for (int c = 1; c <= table.TableColumns; ++c) {
+    in.transforms[static_cast<std::size_t>(c)] = choices[static_cast<std::size_t>(c)].transform;
+    in.pretreatments[static_cast<std::size_t>(c)] = choices[static_cast<std::size_t>(c)].pretreatment;
+  }
+  in.column_map = model.ColumnMap;
+  in.coefficients = fit.coefficients;
+  in.R = fit.R;
+  in.S = fit.S;
+  in.T = fit.T;
+  in.verdict = CorrelationVerdict(fit.R);
+  in.y_mean = fit.y_mean;
+  in.error_baseline_text = error_baseline_text;
+  in.date = date;
+  return in;
 }
 
 }  // namespace chengheng

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fitting/multivariate.h"
 #include "linalg/matrix.h"
 #include "numeric/number_text.h"
 
@@ -52,6 +53,13 @@ inline constexpr int kReportLineWidth = 72;
 // Numbers by the general conversion, A and Bj by FormatRounded(v, 12), nn by
 // "00".
 std::string BuildMultivariateReport(const MultivariateReportInput& in);
+
+// The report input of a successful run over the table with the Y column and
+// the columns' choices.
+MultivariateReportInput MultivariateReportInputFor(const MultivariateTable& table, int y_column,
+                                                   const ColumnChoices& choices, const MultivariateModel& model,
+                                                   const MultivariateFitResult& fit,
+                                                   const std::string& error_baseline_text, const CivilDate& date);
 
 // Appends `item` to the lines being built, first ending the current line
 // when its display width plus the item's would pass `width`; a new line
