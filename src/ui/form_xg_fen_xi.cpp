@@ -272,6 +272,7 @@ void FormXgFenXi::BuildControls() {
   connect(check_shun_xu_, &QCheckBox::toggled, this, [this] { OnShunXu(); });
   connect(combo_fx_, &QComboBox::currentIndexChanged, this, &FormXgFenXi::OnFunctionChoice);
   connect(combo_die_jia_, &QComboBox::currentIndexChanged, this, &FormXgFenXi::OnFunctionChoice);
+  SetParametersFixed(false);
 }
 
 void FormXgFenXi::Load() {

@@ -103,6 +103,9 @@ class GraphWindowTest : public QObject {
     QCOMPARE(Text(&w, "TextBT"), QStringLiteral("一元相关分析"));
     QCOMPARE(Text(&w, "TextSuBT"), QStringLiteral("第二列"));
     QCOMPARE(Text(&w, "TextHengBT"), QStringLiteral("第一列"));
+    // Fitted parameters: the boxes are locked and their step buttons off.
+    QVERIFY(Find<QLineEdit>(&w, "TextCS_0")->isReadOnly());
+    QVERIFY(!Find<QPushButton>(&w, "CommMax_0")->isEnabled());
 
     const PlotData plot = LoadPlotData(state.selection, false);
     const OneVariableFit fit = FitOneVariable(1, 1, plot.PointCount, plot.YValues, plot.XValues, true, 0.15);
