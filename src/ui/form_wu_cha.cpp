@@ -51,7 +51,7 @@ void FormWuCha::BuildControls() {
 
   text_b_ = new QPlainTextEdit(this);
   text_b_->setObjectName(QStringLiteral("TextB"));
-  text_b_->setFont(SongFont(18));
+  text_b_->setFont(ReportFont(18));
   text_b_->setReadOnly(true);
   text_b_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text_b_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

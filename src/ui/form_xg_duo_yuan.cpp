@@ -146,7 +146,7 @@ void FormXgDuoYuan::BuildControls() {
   text_read_ = new QPlainTextEdit(frame_read_);
   text_read_->setObjectName(QStringLiteral("TextRead"));
   text_read_->setReadOnly(true);
-  text_read_->setFont(SongFont(13));
+  text_read_->setFont(ReportFont(13));
   text_read_->setLineWrapMode(QPlainTextEdit::NoWrap);
   PlaceTwips(text_read_, 120, 330, 11460, 7950);
   auto* print = MakeButton(frame_read_, "dcButPrint", QStringLiteral("打印--相关分析报告"), 360, 8400, 2800, 435);

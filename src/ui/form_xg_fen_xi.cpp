@@ -96,7 +96,7 @@ void FormXgFenXi::BuildControls() {
   SetBackground(frame_read_, ColorFromBgr(kCanvasBackColour));
   text_read_ = new QPlainTextEdit(frame_read_);
   text_read_->setObjectName(QStringLiteral("TextRead"));
-  text_read_->setFont(SongFont(15));
+  text_read_->setFont(ReportFont(15));
   text_read_->setReadOnly(true);
   text_read_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_read_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

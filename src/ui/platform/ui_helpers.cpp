@@ -19,6 +19,14 @@ QFont SongFont(double points, bool bold) {
   return f;
 }
 
+QFont ReportFont(double points) {
+  QFont f(QStringLiteral("Noto Sans Mono CJK SC"));
+  f.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("宋体")});
+  f.setStyleHint(QFont::TypeWriter);
+  f.setPointSizeF(points);
+  return f;
+}
+
 void PlaceTwips(QWidget* w, double x, double y, double width, double height) {
   w->setGeometry(TwipsToPixels(x), TwipsToPixels(y), TwipsToPixels(width), TwipsToPixels(height));
 }

@@ -22,6 +22,10 @@ inline std::string S(const QString& s) { return s.toStdString(); }
 // 宋体 at a point size.
 QFont SongFont(double points, bool bold = false);
 
+// The font of the report boxes: CJK characters exactly twice as wide as the
+// others, as in 宋体, so report columns padded by display width line up.
+QFont ReportFont(double points);
+
 // Places a child at a rectangle given in twips.
 void PlaceTwips(QWidget* w, double x, double y, double width, double height);
 
