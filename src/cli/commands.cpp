@@ -176,14 +176,14 @@ int Multi(const Args& a, const CommonOptions& o) {
     for (int c = 1; c <= 10 && c <= Workspace::kColumnLimit; ++c) choices[static_cast<std::size_t>(c)].selected = true;
   }
   choices[static_cast<std::size_t>(y)].selected = true;
-  for (const std::string& spec : a.Values("--transform")) {
-    const auto [c, t] = ParseAssignment(spec, "--transform");
+  for (const std::string& assignment : a.Values("--transform")) {
+    const auto [c, t] = ParseAssignment(assignment, "--transform");
     if (c < 1 || c > table.TableColumns) throw UnknownColumn("--transform", c, table.TableColumns);
     if (t < 0 || t >= TransformCount) throw CliError(kUsageStatus, "transforms are numbered 0..34");
     choices[static_cast<std::size_t>(c)].transform = t;
   }
-  for (const std::string& spec : a.Values("--pretreat")) {
-    const auto [c, p] = ParseAssignment(spec, "--pretreat");
+  for (const std::string& assignment : a.Values("--pretreat")) {
+    const auto [c, p] = ParseAssignment(assignment, "--pretreat");
     if (c < 1 || c > table.TableColumns) throw UnknownColumn("--pretreat", c, table.TableColumns);
     if (p < 0 || p >= PretreatmentCount) throw CliError(kUsageStatus, "pre-treatments are numbered 0..7");
     choices[static_cast<std::size_t>(c)].pretreatment = p;
@@ -214,19 +214,19 @@ int Multi(const Args& a, const CommonOptions& o) {
 int Combo(const Args& a, const CommonOptions& o) {
   Workspace ws;
   LoadWorkspace(RequireFile(a), o, ws, true);
-  const auto y_spec = a.Value("--y");
-  const auto u_spec = a.Value("--u");
-  if (!y_spec || !u_spec) throw CliError(kUsageStatus, "combo needs --y COL[:T] and --u TERMS");
+  const auto y_term = a.Value("--y");
+  const auto u_terms = a.Value("--u");
+  if (!y_term || !u_terms) throw CliError(kUsageStatus, "combo needs --y COL[:T] and --u TERMS");
   CombinationSetup setup;
   std::vector<CombinationTerm> checked;
-  setup.y = ParseTerm(*y_spec, ws, "--y");
+  setup.y = ParseTerm(*y_term, ws, "--y");
   checked.push_back(setup.y);
   const char* names[] = {"--u", "--v", "--w"};
   setup.term_count = 0;
   for (int g = 0; g < 3; ++g) {
-    const auto spec = a.Value(names[g]);
-    if (!spec) break;
-    setup.groups[static_cast<std::size_t>(g)] = ParseGroup(*spec, ws, names[g]);
+    const auto terms = a.Value(names[g]);
+    if (!terms) break;
+    setup.groups[static_cast<std::size_t>(g)] = ParseGroup(*terms, ws, names[g]);
     setup.term_count = g + 1;
     const CombinationGroup& group = setup.groups[static_cast<std::size_t>(g)];
     checked.push_back(group.terms[0]);

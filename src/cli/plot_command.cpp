@@ -151,12 +151,12 @@ int Run(const Args& a, const CommonOptions& o) {
 }  // namespace
 
 PlotCommandSpec PlotCommand() {
-  PlotCommandSpec spec;
-  spec.help = kPlotHelp;
-  spec.valued = {"--k", "--date", "--y", "--x", "--form", "--mode", "--function", "--params", "-o"};
-  spec.flags = {"--no-label-rule", "--crlf", "--help", "--swap"};
-  spec.run = Run;
-  return spec;
+  PlotCommandSpec command;
+  command.help = kPlotHelp;
+  command.valued = {"--k", "--date", "--y", "--x", "--form", "--mode", "--function", "--params", "-o"};
+  command.flags = {"--no-label-rule", "--crlf", "--help", "--swap"};
+  command.run = Run;
+  return command;
 }
 
 }  // namespace chengheng::cli
