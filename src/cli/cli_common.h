@@ -57,12 +57,12 @@ CombinationTerm ParseTerm(const std::string& text, const Workspace& ws, const st
 CombinationGroup ParseGroup(const std::string& text, const Workspace& ws, const std::string& option);
 
 // The plot command, present when the program is built with its graphics.
-struct PlotCommandSpec {
+struct PlotCommandEntry {
   std::string help;
   std::set<std::string> valued;
   std::set<std::string> flags;
   std::function<int(const Args&, const CommonOptions&)> run;
 };
-PlotCommandSpec PlotCommand();
+PlotCommandEntry PlotCommand();
 
 }  // namespace chengheng::cli

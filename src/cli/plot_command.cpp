@@ -150,8 +150,8 @@ int Run(const Args& a, const CommonOptions& o) {
 
 }  // namespace
 
-PlotCommandSpec PlotCommand() {
-  PlotCommandSpec command;
+PlotCommandEntry PlotCommand() {
+  PlotCommandEntry command;
   command.help = kPlotHelp;
   command.valued = {"--k", "--date", "--y", "--x", "--form", "--mode", "--function", "--params", "-o"};
   command.flags = {"--no-label-rule", "--crlf", "--help", "--swap"};

@@ -3,6 +3,6 @@
 namespace chengheng::cli {
 
 // Built without the graphics: there is no plot command.
-PlotCommandSpec PlotCommand() { return {}; }
+PlotCommandEntry PlotCommand() { return {}; }
 
 }  // namespace chengheng::cli
