@@ -243,14 +243,13 @@ int Combo(const Args& a, const CommonOptions& o) {
   }
   const CombinationResult r = RunCombinationFit(ws, setup, o.error_baseline);
   if (r.outcome != CombinationOutcome::kSolved) throw CliError(kDataStatus, CombinationMessage(r.outcome));
+  const CombinationResultTexts t = FormatCombinationResult(r);
   std::string text;
   const char* letters[] = {"A= ", "B= ", "C= ", "D= "};
-  for (std::size_t i = 0; i < 4; ++i) {
-    text += letters[i] + FormatByPattern(r.coefficients[i], kCombinationResultPattern) + "\r\n";
-  }
-  text += "R= " + FormatByPattern(r.R, kCombinationResultPattern) + "\r\n";
-  text += "S= " + FormatByPattern(r.S, kCombinationResultPattern) + "\r\n";
-  text += "T= " + PercentText(r.T) + "\r\n";
+  for (std::size_t i = 0; i < 4; ++i) text += letters[i] + t.coefficients[i] + "\r\n";
+  text += "R= " + t.R + "\r\n";
+  text += "S= " + t.S + "\r\n";
+  text += "T= " + t.T + "\r\n";
   Emit(text, o);
   return 0;
 }

@@ -252,7 +252,7 @@ void FormXgChuLi::ShowReadResult() {
     return;
   }
   for (int c = 1; c <= ws.ValidColumnCount; ++c) {
-    const QString entry = Q("X" + FormatByPattern(c, "00") + " -- " + ws.ColumnNames[static_cast<std::size_t>(c)]);
+    const QString entry = Q(ColumnListEntry(ws, c));
     combo_yz_->addItem(entry);
     combo_xz_->addItem(entry);
   }

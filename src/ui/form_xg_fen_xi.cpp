@@ -52,10 +52,7 @@ void AddSeparator(QWidget* parent, double y) {
   PlaceTwips(line, 12120, y, 2850, 30);
 }
 
-QString Step(const QString& text, bool up) {
-  const double v = ToNumber(S(text));
-  return Q(GeneralText(up ? StepUp(v) : StepDown(v)));
-}
+QString Step(const QString& text, bool up) { return Q(StepText(S(text), up)); }
 
 }  // namespace
 
@@ -350,10 +347,11 @@ void FormXgFenXi::OnFunctionChoice() {
       text_x9_->setText(Q(high));
     }
   } else if (entry) {
-    text_yo_->setText(Q(" " + GeneralText(entry->DemoYFrom)));
-    text_y9_->setText(Q(" " + GeneralText(entry->DemoYTo)));
-    text_xo_->setText(Q(" " + GeneralText(entry->DemoXFrom)));
-    text_x9_->setText(Q(" " + GeneralText(entry->DemoXTo)));
+    const auto ends = DemoEndTexts(function_index_);
+    text_yo_->setText(Q(ends[0]));
+    text_y9_->setText(Q(ends[1]));
+    text_xo_->setText(Q(ends[2]));
+    text_x9_->setText(Q(ends[3]));
     text_bt_->setText(Q(entry->FunctionName));
   }
 }

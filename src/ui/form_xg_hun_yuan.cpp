@@ -197,7 +197,7 @@ void FormXgHunYuan::Load() {
   for (QComboBox* c : combo_xz_) {
     c->clear();
     for (int col = 1; col <= ws.ValidColumnCount; ++col) {
-      c->addItem(Q("X" + FormatByPattern(col, "00") + " -- " + ws.ColumnNames[static_cast<std::size_t>(col)]));
+      c->addItem(Q(ColumnListEntry(ws, col)));
     }
     c->setCurrentIndex(0);
   }
@@ -233,38 +233,26 @@ int FormXgHunYuan::OperatorItem(int k) const {
   return item >= 0 ? item : -1;
 }
 
-QString FormXgHunYuan::TermText(int j) const {
-  const int t = std::max(combo_fx_[static_cast<std::size_t>(j)]->currentIndex(), 0);
-  const int column = combo_xz_[static_cast<std::size_t>(j)]->currentIndex() + 1;
-  const std::string bare = Transform(t).TransformBareTerm;
-  return Q(bare).replace(QLatin1Char('X'), Q("X" + FormatByPattern(column, "00")));
+CombinationTerm FormXgHunYuan::Term(int j) const {
+  return CombinationTerm{combo_xz_[static_cast<std::size_t>(j)]->currentIndex() + 1,
+                         std::max(combo_fx_[static_cast<std::size_t>(j)]->currentIndex(), 0)};
 }
 
 void FormXgHunYuan::RebuildGroupText(int group) {
-  QString text;
+  std::string text;
   if (group == 0) {
-    text = TermText(0);
+    text = CombinationGroupText("Y", {CombinationTermText(Term(0)), "", ""}, "", false, "", false);
   } else {
     const int first = (group - 1) * 3 + 1;
     const int k1 = (group - 1) * 2;
     const int k2 = k1 + 1;
-    const QString s1 = TermText(first), s2 = TermText(first + 1), s3 = TermText(first + 2);
-    const QString o1 = combo_fu_hao_[static_cast<std::size_t>(k1)]->currentText();
-    const QString o2 = combo_fu_hao_[static_cast<std::size_t>(k2)]->currentText();
-    const bool set1 = OperatorItem(k1) != 0;
-    const bool set2 = OperatorItem(k2) != 0;
-    if (set2 && set1) {
-      text = QStringLiteral("( ") + s1 + o1 + s2 + QStringLiteral(" )") + o2 + s3;
-    } else if (set2) {
-      text = s1 + o2 + s3;
-    } else if (set1) {
-      text = s1 + o1 + s2;
-    } else {
-      text = s1;
-    }
+    text = CombinationGroupText(kGroupLetters[group],
+                                {CombinationTermText(Term(first)), CombinationTermText(Term(first + 1)),
+                                 CombinationTermText(Term(first + 2))},
+                                S(combo_fu_hao_[static_cast<std::size_t>(k1)]->currentText()), OperatorItem(k1) != 0,
+                                S(combo_fu_hao_[static_cast<std::size_t>(k2)]->currentText()), OperatorItem(k2) != 0);
   }
-  text_b_[static_cast<std::size_t>(group)]->setPlainText(QString::fromLatin1(kGroupLetters[group]) +
-                                                         QStringLiteral(" = ") + text + QStringLiteral("\r\n"));
+  text_b_[static_cast<std::size_t>(group)]->setPlainText(Q(text));
 }
 
 void FormXgHunYuan::OnUseOfGroups() {
@@ -291,14 +279,10 @@ void FormXgHunYuan::OnUseOfGroups() {
 
 CombinationSetup FormXgHunYuan::Setup() const {
   CombinationSetup s;
-  auto term = [this](int j) {
-    return CombinationTerm{combo_xz_[static_cast<std::size_t>(j)]->currentIndex() + 1,
-                           std::max(combo_fx_[static_cast<std::size_t>(j)]->currentIndex(), 0)};
-  };
-  s.y = term(0);
+  s.y = Term(0);
   for (int g = 0; g < 3; ++g) {
     CombinationGroup& group = s.groups[static_cast<std::size_t>(g)];
-    for (int t = 0; t < 3; ++t) group.terms[static_cast<std::size_t>(t)] = term(g * 3 + t + 1);
+    for (int t = 0; t < 3; ++t) group.terms[static_cast<std::size_t>(t)] = Term(g * 3 + t + 1);
     group.op1 = OperatorItem(g * 2);
     group.op2 = OperatorItem(g * 2 + 1);
   }
@@ -312,15 +296,16 @@ void FormXgHunYuan::RunCombination() {
     BusyCursor busy;
     r = RunCombinationFit(state_.workspace, Setup(), state_.error_baseline);
   }
-  if (r.constant_known) text_cs_[0]->setText(Q(FormatByPattern(r.coefficients[0], kCombinationResultPattern)));
+  const CombinationResultTexts t = FormatCombinationResult(r);
+  if (r.constant_known) text_cs_[0]->setText(Q(t.coefficients[0]));
   if (r.outcome != CombinationOutcome::kSolved) {
     ShowMessage(this, Q(CombinationMessage(r.outcome)), kProgramTitle, QMessageBox::Warning);
     return;
   }
-  for (std::size_t i = 1; i < 4; ++i) text_cs_[i]->setText(Q(FormatByPattern(r.coefficients[i], kCombinationResultPattern)));
-  text_c1_->setText(Q(FormatByPattern(r.R, kCombinationResultPattern)));
-  text_c2_->setText(Q(FormatByPattern(r.S, kCombinationResultPattern)));
-  text_c3_->setText(Q(PercentText(r.T)));
+  for (std::size_t i = 1; i < 4; ++i) text_cs_[i]->setText(Q(t.coefficients[i]));
+  text_c1_->setText(Q(t.R));
+  text_c2_->setText(Q(t.S));
+  text_c3_->setText(Q(t.T));
 }
 
 }  // namespace chengheng

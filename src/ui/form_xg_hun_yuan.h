@@ -34,7 +34,7 @@ class FormXgHunYuan : public QDialog {
   void RebuildGroupText(int group);
   void OnUseOfGroups();
   int OperatorItem(int k) const;
-  QString TermText(int j) const;
+  CombinationTerm Term(int j) const;
   CombinationSetup Setup() const;
 
   AppState& state_;

@@ -152,3 +152,21 @@ TEST(Combination, FitsAndItsFailures) {
 
 }  // namespace
 }  // namespace chengheng
+
+#include "reports/regression_messages.h"
+
+namespace chengheng {
+namespace {
+
+TEST(Combination, ExpressionTexts) {
+  EXPECT_EQ(CombinationTermText({3, 16}), "Ln(X03)");
+  EXPECT_EQ(CombinationTermText({12, 7}), "1 / X12");
+  const std::array<std::string, 3> terms{"X01", "X02^2", "Ln(X03)"};
+  EXPECT_EQ(CombinationGroupText("U", terms, " * ", true, " / ", true), "U = ( X01 * X02^2 ) / Ln(X03)\r\n");
+  EXPECT_EQ(CombinationGroupText("U", terms, "   ", false, " / ", true), "U = X01 / Ln(X03)\r\n");
+  EXPECT_EQ(CombinationGroupText("V", terms, " + ", true, "   ", false), "V = X01 + X02^2\r\n");
+  EXPECT_EQ(CombinationGroupText("W", terms, "   ", false, "   ", false), "W = X01\r\n");
+}
+
+}  // namespace
+}  // namespace chengheng

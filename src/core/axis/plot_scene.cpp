@@ -160,6 +160,13 @@ std::pair<std::string, std::string> SuggestedEndTexts(double minimum, double max
   return {" " + GeneralText(FiniteOrError(low)), " " + GeneralText(FiniteOrError(high))};
 }
 
+std::array<std::string, 4> DemoEndTexts(int function_index) {
+  if (function_index < 0 || function_index >= kFunctionCatalogueSize) return {};
+  const FunctionEntry& e = FunctionCatalogue()[static_cast<std::size_t>(function_index)];
+  return {" " + GeneralText(e.DemoYFrom), " " + GeneralText(e.DemoYTo), " " + GeneralText(e.DemoXFrom),
+          " " + GeneralText(e.DemoXTo)};
+}
+
 std::string ShownParameterLetters(int function_index, int linear_term_mode) {
   if (function_index == 0) return "A";
   if (function_index == 1) return "AB";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -90,6 +91,9 @@ std::pair<std::string, std::string> SuggestedEndTexts(double minimum, double max
 // The parameter letters shown for catalogue form i: "A" for form 0, "AB" for
 // form 1, otherwise "A", then "B" when the linear-term mode is 1, then the
 // form's own letters ("C" or "CD").
+// The four end boxes of the function-graph view for form i: " " + its demo
+// ranges in the general conversion (vertical low, high, horizontal low, high).
+std::array<std::string, 4> DemoEndTexts(int function_index);
 std::string ShownParameterLetters(int function_index, int linear_term_mode);
 
 // The parameters a function choice starts from: A = 0, every other shown

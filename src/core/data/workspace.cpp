@@ -57,4 +57,8 @@ void FillFunctionGraphSelection(AnalysisSelection& sel) {
   sel.PointCount = 0;
 }
 
+std::string ColumnListEntry(const Workspace& ws, int c) {
+  return "X" + FormatByPattern(c, "00") + " -- " + ws.ColumnNames[static_cast<std::size_t>(c)];
+}
+
 }  // namespace chengheng

@@ -56,6 +56,10 @@ struct AnalysisSelection {
 void FillAnalysisSelection(const Workspace& ws, int y, int x, const std::string& title,
                            AnalysisSelection& sel);
 
+// The entry of column c in the windows' column lists: "X" + c in two digits
+// + " -- " + the column's name, e.g. "X01 -- 第一列".
+std::string ColumnListEntry(const Workspace& ws, int c);
+
 // The selection of the function-graph view: no points, names "Y" and "X".
 void FillFunctionGraphSelection(AnalysisSelection& sel);
 

@@ -34,6 +34,11 @@ int MiddleIndex(int lo, int hi) {
 }  // namespace
 
 double StepUp(double x) { return Step(x, true); }
+
+std::string StepText(std::string_view text, bool up) {
+  const double v = ToNumber(text);
+  return GeneralText(up ? StepUp(v) : StepDown(v));
+}
 double StepDown(double x) { return Step(x, false); }
 
 double RepeatedSum(double x, int n) {

@@ -14,6 +14,10 @@ namespace chengheng {
 double StepUp(double x);
 double StepDown(double x);
 
+// The text of a box after a 10% step button: the number the text starts
+// with, stepped up or down, in the general conversion.
+std::string StepText(std::string_view text, bool up);
+
 // 0 plus x, n times (n <= 0 gives 0); NumericErrorValue on overflow.
 double RepeatedSum(double x, int n);
 

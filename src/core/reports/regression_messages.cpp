@@ -52,4 +52,42 @@ std::string CombinationMessage(CombinationOutcome outcome) {
 
 std::string PercentText(double t) { return FormatByPattern(t * 100, "0.00######") + "％"; }
 
+std::string CombinationTermText(const CombinationTerm& term) {
+  const std::string bare = Transform(term.transform).TransformBareTerm;
+  const std::string column = "X" + FormatByPattern(term.column, "00");
+  std::string out;
+  for (char c : bare) {
+    if (c == 'X') {
+      out += column;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string CombinationGroupText(const std::string& letter, const std::array<std::string, 3>& terms,
+                                 const std::string& o1, bool set1, const std::string& o2, bool set2) {
+  std::string text;
+  if (set2 && set1) {
+    text = "( " + terms[0] + o1 + terms[1] + " )" + o2 + terms[2];
+  } else if (set2) {
+    text = terms[0] + o2 + terms[2];
+  } else if (set1) {
+    text = terms[0] + o1 + terms[1];
+  } else {
+    text = terms[0];
+  }
+  return letter + " = " + text + "\r\n";
+}
+
+CombinationResultTexts FormatCombinationResult(const CombinationResult& r) {
+  CombinationResultTexts t;
+  for (std::size_t i = 0; i < 4; ++i) t.coefficients[i] = FormatByPattern(r.coefficients[i], kCombinationResultPattern);
+  t.R = FormatByPattern(r.R, kCombinationResultPattern);
+  t.S = FormatByPattern(r.S, kCombinationResultPattern);
+  t.T = PercentText(r.T);
+  return t;
+}
+
 }  // namespace chengheng

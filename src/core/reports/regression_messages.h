@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "fitting/combination.h"
@@ -27,11 +28,30 @@ inline constexpr const char* kMultivariateFitFault = " Error -- 除数为零或�
 // The message of a failed combination run (empty for kSolved).
 std::string CombinationMessage(CombinationOutcome outcome);
 
+// A term as the expression boxes write it: the transform's bare term with
+// every X replaced by X + the column in two digits ("Ln(X03)").
+std::string CombinationTermText(const CombinationTerm& term);
+
+// The text of an expression box: letter + " = " + the terms joined by the
+// operators that are set, the first pair in brackets when both are, then
+// CR LF: "U = ( X01 * X02^2 ) / Ln(X03)". o1 and o2 are the operator texts
+// as the lists show them.
+std::string CombinationGroupText(const std::string& letter, const std::array<std::string, 3>& terms,
+                                 const std::string& o1, bool set1, const std::string& o2, bool set2);
+
 // The number pattern of the combination window's result boxes.
 inline constexpr const char* kCombinationResultPattern = "0.0000#########";
 
 // T as the combination and multivariate windows show it: T x 100 in
 // "0.00######" followed by "％".
 std::string PercentText(double t);
+
+// What the result boxes of the combination window show for a run: A..D and
+// R, S in the result pattern, T as a percentage.
+struct CombinationResultTexts {
+  std::array<std::string, 4> coefficients;
+  std::string R, S, T;
+};
+CombinationResultTexts FormatCombinationResult(const CombinationResult& result);
 
 }  // namespace chengheng
