@@ -30,6 +30,7 @@
 #include "reports/graph_window_texts.h"
 #include "reports/multivariate_report.h"
 #include "reports/regression_messages.h"
+#include "reports/report_common.h"
 #include "reports/statistics_table.h"
 
 namespace chengheng::cli {
@@ -112,8 +113,9 @@ int Fit(const Args& a, const CommonOptions& o) {
   text += "B= " + GeneralText(fit.params.B) + "\r\n";
   text += "C= " + GeneralText(fit.params.C) + "\r\n";
   text += "D= " + GeneralText(fit.params.D) + "\r\n";
-  text += GraphStatusLine(fit.quality.S, fit.quality.T, o.error_baseline_text, ws.DisplayPattern) + "\r\n";
+  text += GraphStatusLine(fit.quality.S, fit.quality.T, o.error_baseline_text, ws.DisplayPattern, fit.mended) + "\r\n";
   text += GraphCorrelationLine(fit.quality.R, ws.DisplayPattern) + "\r\n";
+  if (fit.mended) text += std::string(kFitRecomputedNotice) + "\r\n";
   Emit(text, o);
   if (!fit.ok) {
     std::cerr << "chengheng-cli: 计算数据的相关性时出错了，数据溢出！！！\n";
@@ -250,6 +252,7 @@ int Combo(const Args& a, const CommonOptions& o) {
   text += "R= " + t.R + "\r\n";
   text += "S= " + t.S + "\r\n";
   text += "T= " + t.T + "\r\n";
+  if (r.mended) text += std::string(kFitRecomputedNotice) + "\r\n";
   Emit(text, o);
   return 0;
 }

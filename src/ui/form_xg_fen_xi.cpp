@@ -446,6 +446,7 @@ void FormXgFenXi::DrawAnalysis() {
     in.LinearTermMode = mode;
     if (is_data_mode_) {
       FitQuality q{-2, 0, 0};
+      bool mended = false;
       if (check_cs_->isChecked()) {
         fit_failed = !RateParameters(function_index_, mode, plot_.PointCount, plot_.YValues, plot_.XValues, params,
                                      state_.error_baseline, q);
@@ -453,13 +454,16 @@ void FormXgFenXi::DrawAnalysis() {
         const OneVariableFit fit = FitOneVariable(function_index_, mode, plot_.PointCount, plot_.YValues,
                                                   plot_.XValues, true, state_.error_baseline);
         fit_failed = !fit.ok;
+        mended = fit.mended;
         params = fit.params;
         q = fit.quality;
         const double p[] = {params.A, params.B, params.C, params.D};
         for (std::size_t i = 0; i < 4; ++i) text_cs_[i]->setText(Q(FormatRounded(p[i], 10)));
       }
       const std::string& pattern = state_.workspace.DisplayPattern;
-      text_show_->setText(Q(GraphStatusLine(q.S, q.T, state_.error_baseline_text, pattern)));
+      text_show_->setText(Q(GraphStatusLine(q.S, q.T, state_.error_baseline_text, pattern, mended)));
+      text_show_->setToolTip(mended ? QString::fromUtf8(kFitRecomputedNotice.data(), kFitRecomputedNotice.size())
+                                    : QString());
       in.CorrelationLine = GraphCorrelationLine(q.R, pattern);
     } else {
       text_show_->setText(Q(GraphFunctionModeStatus()));

@@ -12,6 +12,7 @@
 #include "numeric/number_text.h"
 #include "numeric/numeric_helpers.h"
 #include "reports/regression_messages.h"
+#include "reports/report_common.h"
 #include "ui/platform/twips.h"
 #include "ui/platform/ui_helpers.h"
 
@@ -25,6 +26,8 @@ const char* const kGroupLetters[] = {"Y", "U", "V", "W"};
 // The terms of each group: Y has term 0, U terms 1..3, V 4..6, W 7..9; the
 // operators of U are 0 and 1, of V 2 and 3, of W 4 and 5.
 int GroupOfTerm(int j) { return j == 0 ? 0 : (j - 1) / 3 + 1; }
+
+QString HintText() { return QStringLiteral("操作提示：\r\n当鼠标停留在某按钮或标签上时，会浮现提示信息。\r\n"); }
 
 QPlainTextEdit* MakeTextBox(QWidget* parent, const char* name, const QString& text, double x, double y, double w,
                             double h) {
@@ -129,8 +132,7 @@ void FormXgHunYuan::BuildControls() {
   auto* znh = MakeCheck(this, "CheckZnh", QStringLiteral("参数全智能化分析"), 10560, 600, 2500, 360);
   znh->setToolTip(QStringLiteral("能否手动调节参数"));
   znh->setEnabled(false);
-  MakeTextBox(this, "TextRead",
-              QStringLiteral("操作提示：\r\n当鼠标停留在某按钮或标签上时，会浮现提示信息。\r\n"), 10560, 960, 2520, 1260);
+  text_read_ = MakeTextBox(this, "TextRead", HintText(), 10560, 960, 2520, 1260);
 
   const double b_y[] = {2280, 2880, 3720, 4560};
   const double b_h[] = {540, 780, 780, 780};
@@ -208,6 +210,8 @@ void FormXgHunYuan::Load() {
 
 void FormXgHunYuan::ClearFitDisplay() {
   for (QLineEdit* t : text_cs_) t->clear();
+  if (notice_shown_) text_read_->setPlainText(HintText());
+  notice_shown_ = false;
   text_c1_->clear();
   text_c2_->clear();
   text_c3_->clear();
@@ -306,6 +310,12 @@ void FormXgHunYuan::RunCombination() {
   text_c1_->setText(Q(t.R));
   text_c2_->setText(Q(t.S));
   text_c3_->setText(Q(t.T));
+  // Beside the parameters: the exact check replaced the prescribed figures.
+  if (r.mended != notice_shown_) {
+    text_read_->setPlainText(r.mended ? QString::fromUtf8(kFitRecomputedNotice.data(), kFitRecomputedNotice.size())
+                                      : HintText());
+    notice_shown_ = r.mended;
+  }
 }
 
 }  // namespace chengheng

@@ -54,6 +54,8 @@ class FormXgHunYuan : public QDialog {
   QLineEdit* text_c1_ = nullptr;
   QLineEdit* text_c2_ = nullptr;
   QLineEdit* text_c3_ = nullptr;
+  QPlainTextEdit* text_read_ = nullptr;
+  bool notice_shown_ = false;  // text_read_ holds the recomputation notice
 };
 
 }  // namespace chengheng

@@ -269,7 +269,7 @@ PlotRun FirstDataRun(const AnalysisSelection& selection, const DataRunChoice& ch
   run.Params = fit.params;
   run.Quality = fit.quality;
   run.StatusLine =
-      GraphStatusLine(fit.quality.S, fit.quality.T, choice.ErrorBaselineText, choice.DisplayPattern);
+      GraphStatusLine(fit.quality.S, fit.quality.T, choice.ErrorBaselineText, choice.DisplayPattern, fit.mended);
 
   PlotSceneInput in;
   in.YAxis = run.Axes.YAxis;

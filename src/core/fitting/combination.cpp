@@ -7,6 +7,7 @@
 #include "fitting/normal_equations.h"
 #include "fitting/transform_catalogue.h"
 #include "linalg/cramer.h"
+#include "linalg/solve_check.h"
 #include "numeric/display_width.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_error.h"
@@ -82,43 +83,56 @@ CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup&
     }
   }
 
-  Matrix normal;
-  Vector rhs;
-  if (!BuildNormalEquations(rows, p, y, terms, rhs, normal)) {
+  PrescribedSolve solve;
+  if (!BuildNormalEquations(rows, p, y, terms, solve.rhs, solve.normal)) {
     out.outcome = CombinationOutcome::kNormalEquationsFault;
     return out;
   }
+  // The prescribed solve: the quick test and D (a failed D ends the run as
+  // singular), then A and B, C, D each rounded to 13 decimals. A system
+  // called singular is left to the exact check below.
   const int order = p + 1;
-  CramerSolver solver(order, normal);
+  CramerSolver solver(order, solve.normal);
   const double det = solver.IsEvidentlySingular() ? 0.0 : solver.Determinant();
-  if (det == 0 || IsNumericError(det)) {
+  if (IsNumericError(det)) {
     out.outcome = CombinationOutcome::kSingular;
     return out;
   }
-  const double da = solver.Numerator(1, rhs);
-  if (IsNumericError(da)) {
-    out.outcome = CombinationOutcome::kConstantFault;
+  if (det != 0) {
+    solve.det = det;
+    solve.numerators.assign(static_cast<std::size_t>(order) + 1, 0.0);
+    solve.shown.assign(static_cast<std::size_t>(order), 0.0);
+    for (int c = 0; c <= p; ++c) {
+      const double dc = solver.Numerator(c + 1, solve.rhs);
+      if (IsNumericError(dc)) {
+        out.outcome = c == 0 ? CombinationOutcome::kConstantFault : CombinationOutcome::kCoefficientFault;
+        return out;
+      }
+      const double v = dc / det;
+      if (!std::isfinite(v)) {
+        out.outcome = CombinationOutcome::kOtherFault;
+        return out;
+      }
+      solve.numerators[static_cast<std::size_t>(c) + 1] = dc;
+      solve.shown[static_cast<std::size_t>(c)] = RoundHalfEven(v, 13);
+      out.coefficients[static_cast<std::size_t>(c)] = solve.shown[static_cast<std::size_t>(c)];
+      out.constant_known = true;
+    }
+    solve.solved = true;
+  }
+  // Checked against the exact least squares: mended coefficients are used
+  // unrounded.
+  const CheckedSolution check = CheckLeastSquares(rows, p, y, terms, solve);
+  if (check.verdict == SolveCheck::kSingular || check.verdict == SolveCheck::kOutOfRange) {
+    out.coefficients = {};
+    out.constant_known = false;
+    out.outcome = check.verdict == SolveCheck::kSingular ? CombinationOutcome::kSingular : CombinationOutcome::kOtherFault;
     return out;
   }
-  const double a = da / det;
-  if (!std::isfinite(a)) {
-    out.outcome = CombinationOutcome::kOtherFault;
-    return out;
-  }
-  out.coefficients[0] = RoundHalfEven(a, 13);
-  out.constant_known = true;
-  for (int c = 1; c <= p; ++c) {
-    const double dc = solver.Numerator(c + 1, rhs);
-    if (IsNumericError(dc)) {
-      out.outcome = CombinationOutcome::kCoefficientFault;
-      return out;
-    }
-    const double v = dc / det;
-    if (!std::isfinite(v)) {
-      out.outcome = CombinationOutcome::kOtherFault;
-      return out;
-    }
-    out.coefficients[static_cast<std::size_t>(c)] = RoundHalfEven(v, 13);
+  if (check.verdict == SolveCheck::kMend) {
+    for (int c = 0; c <= p; ++c) out.coefficients[static_cast<std::size_t>(c)] = check.exact[static_cast<std::size_t>(c)];
+    out.constant_known = true;
+    out.mended = true;
   }
 
   Vector fitted(static_cast<std::size_t>(rows) + 1, 0.0);

@@ -50,15 +50,20 @@ enum class CombinationOutcome {
 
 struct CombinationResult {
   CombinationOutcome outcome = CombinationOutcome::kOtherFault;
-  std::array<double, 4> coefficients{};  // A, B, C, D rounded to 13 decimals
+  std::array<double, 4> coefficients{};  // A, B, C, D rounded to 13 decimals (unrounded when mended)
   bool constant_known = false;           // A was computed (also after kCoefficientFault)
   double R = 0;
   double S = 0;
   double T = 0;  // a fraction, rounded to 12 decimals
+  bool mended = false;  // the coefficients are the exact least-squares ones (solve_check.h)
 };
 
 // Fits Y = A + B*U [+ C*V [+ D*W]] over the workspace rows 1..RowCount with
-// error baseline k.
+// error baseline k. The rounded coefficients are checked against the exact
+// least-squares ones (solve_check.h): where the rule fails, or the quick
+// test or D = 0 called a system singular whose exact determinant is not 0,
+// the exact coefficients, unrounded, give the fitted values, R, S and T
+// (mended); an exact determinant of 0 is kSingular.
 CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup& setup, double k);
 
 }  // namespace chengheng

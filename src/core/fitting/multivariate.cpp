@@ -7,6 +7,7 @@
 #include "fitting/normal_equations.h"
 #include "fitting/transform_catalogue.h"
 #include "linalg/cramer.h"
+#include "linalg/solve_check.h"
 #include "numeric/numeric_error.h"
 #include "numeric/statistics.h"
 
@@ -72,28 +73,47 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
   auto stage = [&](FitStage s) {
     if (callbacks.stage) callbacks.stage(s);
   };
-  Matrix normal;
-  Vector rhs;
-  if (!BuildNormalEquations(m, p, y, x, rhs, normal)) return out;
+  auto coefficient = [&](int j, double value) {
+    if (callbacks.coefficient) callbacks.coefficient(j, value);
+  };
+  PrescribedSolve solve;
+  if (!BuildNormalEquations(m, p, y, x, solve.rhs, solve.normal)) return out;
   stage(FitStage::kNormalEquations);
 
+  // The prescribed solve: the quick test, D, then A, B1..Bp shown as they
+  // come. An overflow ends the fit; a singular verdict is left to the exact
+  // check below.
   const int order = p + 1;
-  CramerSolver solver(order, normal);
-  if (solver.IsEvidentlySingular()) return out;
-  stage(FitStage::kQuickTest);
-  const double det = solver.Determinant();
-  if (det == 0 || IsNumericError(det)) return out;
-  stage(FitStage::kDeterminant);
+  CramerSolver solver(order, solve.normal);
+  double det = 0;
+  if (!solver.IsEvidentlySingular()) {
+    stage(FitStage::kQuickTest);
+    det = solver.Determinant();
+    if (IsNumericError(det)) return out;
+    if (det != 0) stage(FitStage::kDeterminant);
+  }
+  if (det != 0) {
+    solve.det = det;
+    solve.numerators.assign(static_cast<std::size_t>(order) + 1, 0.0);
+    solve.shown.assign(static_cast<std::size_t>(order), 0.0);
+    for (int col = 1; col <= order; ++col) {
+      const double dk = solver.Numerator(col, solve.rhs);
+      if (IsNumericError(dk)) return out;
+      const double c = dk / det;
+      if (!std::isfinite(c)) return out;
+      solve.numerators[static_cast<std::size_t>(col)] = dk;
+      solve.shown[static_cast<std::size_t>(col) - 1] = c;
+      coefficient(col - 1, c);
+      stage(FitStage::kCoefficient);
+    }
+    solve.solved = true;
+  }
 
-  Vector coefficients(static_cast<std::size_t>(p) + 1, 0.0);
-  for (int col = 1; col <= order; ++col) {
-    const double dk = solver.Numerator(col, rhs);
-    if (IsNumericError(dk)) return out;
-    const double c = dk / det;
-    if (!std::isfinite(c)) return out;
-    coefficients[static_cast<std::size_t>(col) - 1] = c;
-    if (callbacks.coefficient) callbacks.coefficient(col - 1, c);
-    stage(FitStage::kCoefficient);
+  const CheckedSolution check = CheckLeastSquares(m, p, y, x, solve);
+  if (check.verdict == SolveCheck::kSingular || check.verdict == SolveCheck::kOutOfRange) return out;
+  Vector coefficients = check.verdict == SolveCheck::kMend ? check.exact : solve.shown;
+  if (check.verdict == SolveCheck::kMend) {
+    for (int j = 0; j <= p; ++j) coefficient(j, coefficients[static_cast<std::size_t>(j)]);
   }
 
   Vector fitted(static_cast<std::size_t>(m) + 1, 0.0);
@@ -107,6 +127,7 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
 
   const RSResult rs = ComputeRS(m, y, fitted, p);
   out.ok = true;
+  out.mended = check.verdict == SolveCheck::kMend;
   out.R = rs.R;
   out.S = rs.S;
   out.T = ComputeT(m, y, fitted, k);

@@ -65,11 +65,14 @@ struct MultivariateFitResult {
   double S = 0;
   double T = 0;
   double y_mean = 0;    // mean of Y, for the report
+  bool mended = false;  // the coefficients are the exact ones (solve_check.h)
 };
 
 struct MultivariateCallbacks {
   std::function<void(FitStage)> stage;
-  // Each coefficient as soon as it is known: j = 0 for A, then 1..p.
+  // Each coefficient as soon as it is known: j = 0 for A, then 1..p. When
+  // the exact check mends the solution, the exact coefficients follow, again
+  // j = 0..p.
   std::function<void(int j, double value)> coefficient;
 };
 
@@ -78,6 +81,10 @@ struct MultivariateCallbacks {
 // F(i) = X(i, j) * Bj + F(i) for j = 1..p; R and S with p regressors (a
 // failed computation gives R = -2, S = 0, shown as they are) and T with the
 // error baseline k. ok is false when the normal equations or the solve fail.
+// The solution is checked against the exact least-squares one
+// (solve_check.h): when the rule fails, or the quick test or D = 0 called a
+// system singular whose exact determinant is not 0, the exact coefficients
+// are used (mended); an exact determinant of 0 fails the fit.
 MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, const Matrix& x,
                                       double k, const MultivariateCallbacks& callbacks = {});
 

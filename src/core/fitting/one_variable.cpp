@@ -6,6 +6,7 @@
 #include "fitting/function_catalogue.h"
 #include "fitting/normal_equations.h"
 #include "linalg/determinant.h"
+#include "linalg/solve_check.h"
 #include "numeric/numeric_error.h"
 #include "numeric/statistics.h"
 
@@ -56,17 +57,28 @@ void TermColumns(int i, double x, FaultTracker& t, double& g1, double& g2) {
 
 OneVariableFit Failed() { return OneVariableFit{}; }
 
-// Solves n*q = b of order `order` by Cramer's rule: q(k-1) = Dk / D.
-bool SolveSmall(int order, const Matrix& n, const Vector& b, double* q) {
-  if (IsEvidentlySingular(order, n)) return false;
+// Solves n*q = b of order `order` by Cramer's rule, q(k-1) = Dk / D, into
+// s (solved, D, the numerators and q as `shown`). False on a fault
+// (NumericErrorValue or a quotient that is not finite); a system the quick
+// test or D = 0 calls singular returns true with s.solved false.
+bool SolveSmall(int order, const Matrix& n, const Vector& b, PrescribedSolve& s) {
+  s.solved = false;
+  if (IsEvidentlySingular(order, n)) return true;
   const double det = Determinant(order, n);
-  if (det == 0 || IsNumericError(det)) return false;
+  if (IsNumericError(det)) return false;
+  if (det == 0) return true;
+  s.det = det;
+  s.numerators.assign(static_cast<std::size_t>(order) + 1, 0.0);
+  s.shown.assign(static_cast<std::size_t>(order), 0.0);
   for (int k = 1; k <= order; ++k) {
     const double dk = CramerNumerator(order, b, n, k);
     if (IsNumericError(dk)) return false;
-    q[k - 1] = dk / det;
-    if (!std::isfinite(q[k - 1])) return false;
+    const double q = dk / det;
+    if (!std::isfinite(q)) return false;
+    s.numerators[static_cast<std::size_t>(k)] = dk;
+    s.shown[static_cast<std::size_t>(k) - 1] = q;
   }
+  s.solved = true;
   return true;
 }
 
@@ -86,6 +98,12 @@ OneVariableFit FitStraightLine(int n, std::span<const double> y, std::span<const
                                double k) {
   OneVariableFit out;
   if (n < 1) return out;
+  // All X equal: no slope. Tested on the values themselves, because the
+  // centred sum of squares of equal values can come out as a tiny positive
+  // number when their mean is not exactly one of them (seven times 3.3).
+  bool all_equal = true;
+  for (int j = 2; j <= n && all_equal; ++j) all_equal = x[static_cast<std::size_t>(j)] == x[1];
+  if (all_equal) return out;
   FaultTracker t;
   double sx = 0;
   double sy = 0;
@@ -163,13 +181,15 @@ OneVariableFit FitOneVariable(int i, int mode, int n, std::span<const double> y,
   }
   if (t.fault) return Failed();
 
-  Matrix normal;
-  Vector rhs;
-  if (!BuildNormalEquations(n, p, y, design, rhs, normal)) return Failed();
-  double q[4] = {0, 0, 0, 0};
-  if (!SolveSmall(p + 1, normal, rhs, q)) return Failed();
+  PrescribedSolve solve;
+  if (!BuildNormalEquations(n, p, y, design, solve.rhs, solve.normal)) return Failed();
+  if (!SolveSmall(p + 1, solve.normal, solve.rhs, solve)) return Failed();
+  const CheckedSolution check = CheckLeastSquares(n, p, y, design, solve);
+  if (check.verdict == SolveCheck::kSingular || check.verdict == SolveCheck::kOutOfRange) return Failed();
+  const Vector& q = check.verdict == SolveCheck::kMend ? check.exact : solve.shown;
 
   OneVariableFit out;
+  out.mended = check.verdict == SolveCheck::kMend;
   out.params.A = q[0];
   if (mode == 1) {
     out.params.B = q[1];

@@ -18,13 +18,19 @@ struct OneVariableFit {
   bool ok = false;
   FitParameters params;
   FitQuality quality{-2, 0, 0};
+  // The rounding of the normal equations and their expansion had destroyed
+  // the prescribed parameters: these are the exact least-squares ones.
+  bool mended = false;
 };
 
 // Fits catalogue form i (0..28) with linear-term mode `mode` (0: + A,
 // otherwise + A + B*X) to the points (x(j), y(j)), j = 1..n, by least squares
 // on the form's term columns, solved by Cramer's rule; then R, S and T (k is
 // the error baseline fraction). `split` lets the square-root forms fit the
-// points below the reference level on the - branch.
+// points below the reference level on the - branch. The solution is checked
+// against the exact least-squares one (solve_check.h): figures that fail the
+// rule are replaced by the exact ones (mended), a system whose exact
+// determinant is 0 fails.
 // n = 1 gives A = Y(1), R = 1, S = T = 0 for any form. Failure: ok false,
 // R = -2, S = 0, T = 0 and parameters 0, except that forms 0 and 1 keep the A
 // and B they had computed.

@@ -1,8 +1,10 @@
 #include "reports/determinant_message.h"
 
 #include "linalg/determinant.h"
+#include "linalg/solve_check.h"
 #include "numeric/display_width.h"
 #include "numeric/number_text.h"
+#include "reports/report_common.h"
 
 namespace chengheng {
 
@@ -29,7 +31,10 @@ std::string DeterminantMessage(int n, double value) {
 }
 
 std::string DeterminantMessage(const Workspace& ws, int n) {
-  return DeterminantMessage(n, WorkspaceDeterminant(ws, n));
+  const CheckedDeterminant checked = CheckDeterminant(n, ws.ValueMatrix, WorkspaceDeterminant(ws, n));
+  std::string text = DeterminantMessage(n, checked.value);
+  if (checked.mended) text += std::string(kCrLf) + std::string(kSolveRecomputedNotice);
+  return text;
 }
 
 }  // namespace chengheng

@@ -20,6 +20,10 @@ double WorkspaceDeterminant(const Workspace& ws, int n);
 // conversion, surrounding blanks removed. A failed determinant shows
 // 1.79769313486231E+308.
 std::string DeterminantMessage(int n, double value);
+
+// The message of the button for order n: WorkspaceDeterminant checked
+// against the exact determinant (CheckDeterminant); a mended value is
+// followed by CR LF and the recomputation notice.
 std::string DeterminantMessage(const Workspace& ws, int n);
 
 }  // namespace chengheng

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "linalg/determinant.h"
+#include "linalg/solve_check.h"
 #include "numeric/display_width.h"
 #include "numeric/number_text.h"
 #include "numeric/to_number.h"
@@ -79,53 +80,88 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
                                         const CramerCallbacks& callbacks) {
   EquationSolveResult r;
   CramerSolution& s = r.solution;
-  auto finish = [&](CramerOutcome outcome) {
+  auto fail = [&](CramerOutcome outcome) {
     s.outcome = outcome;
-    r.ok = outcome == CramerOutcome::kSolved;
-    if (!r.ok) s.x.clear();
-    r.text = r.ok ? EquationResultText(n, s.x) : EquationErrorText();
+    s.x.clear();
+    r.text = EquationErrorText();
     return r;
   };
   auto progress = [&](int done) {
     if (callbacks.progress) callbacks.progress(done, n + 1);
   };
 
-  if (IsEvidentlySingular(n, a)) return finish(CramerOutcome::kEvidentlySingular);
-
-  std::optional<CramerSolver> solver;  // the table of minors, made when first needed
-  auto table = [&]() -> CramerSolver& {
-    if (!solver) solver.emplace(n, a);
-    return *solver;
-  };
-
-  progress(0);
-  const double d = PlainExpansionIsCheap(n, a) ? DeterminantByExpansion(n, a) : table().Determinant();
-  s.determinant = d;
-  progress(1);
-  if (IsNumericError(d)) return finish(CramerOutcome::kDeterminantFault);
-  if (d == 0) return finish(CramerOutcome::kZeroDeterminant);
-
-  s.x.assign(static_cast<std::size_t>(n) + 1, 0.0);
-  const bool y_reaches = static_cast<int>(y.size()) > n;
-  Matrix replaced = Matrix::Square(n);
-  for (int k = 1; k <= n; ++k) {
-    double dk = NumericErrorValue;
-    if (y_reaches) {
-      for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) replaced(i, j) = j == k ? y[static_cast<std::size_t>(i)] : a(i, j);
+  // The prescribed solve by Cramer's rule; an overflow ends it, a singular
+  // verdict is left to the exact check.
+  PrescribedSolve prescribed;
+  const auto solve = [&]() -> bool {
+    if (IsEvidentlySingular(n, a)) {
+      s.outcome = CramerOutcome::kEvidentlySingular;
+      return true;
+    }
+    std::optional<CramerSolver> solver;  // the table of minors, made when first needed
+    auto table = [&]() -> CramerSolver& {
+      if (!solver) solver.emplace(n, a);
+      return *solver;
+    };
+    progress(0);
+    const double d = PlainExpansionIsCheap(n, a) ? DeterminantByExpansion(n, a) : table().Determinant();
+    s.determinant = d;
+    progress(1);
+    if (IsNumericError(d)) {
+      s.outcome = CramerOutcome::kDeterminantFault;
+      return false;
+    }
+    if (d == 0) {
+      s.outcome = CramerOutcome::kZeroDeterminant;
+      return true;
+    }
+    prescribed.shown.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    const bool y_reaches = static_cast<int>(y.size()) > n;
+    Matrix replaced = Matrix::Square(n);
+    for (int k = 1; k <= n; ++k) {
+      double dk = NumericErrorValue;
+      if (y_reaches) {
+        for (int i = 1; i <= n; ++i) {
+          for (int j = 1; j <= n; ++j) replaced(i, j) = j == k ? y[static_cast<std::size_t>(i)] : a(i, j);
+        }
+        dk = PlainExpansionIsCheap(n, replaced) ? DeterminantByExpansion(n, replaced) : table().Numerator(k, y);
       }
-      dk = PlainExpansionIsCheap(n, replaced) ? DeterminantByExpansion(n, replaced) : table().Numerator(k, y);
+      progress(k + 1);
+      const double xk = dk / d;
+      if (IsNumericError(dk) || !std::isfinite(xk)) {
+        s.failed_column = k;
+        s.outcome = CramerOutcome::kNumeratorFault;
+        return false;
+      }
+      prescribed.shown[static_cast<std::size_t>(k)] = xk;
+      if (callbacks.unknown_solved) callbacks.unknown_solved(k, xk);
     }
-    progress(k + 1);
-    const double xk = dk / d;
-    if (IsNumericError(dk) || !std::isfinite(xk)) {
-      s.failed_column = k;
-      return finish(CramerOutcome::kNumeratorFault);
-    }
-    s.x[static_cast<std::size_t>(k)] = xk;
-    if (callbacks.unknown_solved) callbacks.unknown_solved(k, xk);
+    prescribed.solved = true;
+    s.outcome = CramerOutcome::kSolved;
+    return true;
+  };
+  if (!solve()) return fail(s.outcome);
+
+  if (!a.Reaches(n) || static_cast<int>(y.size()) <= n) return fail(s.outcome);
+  CheckedSolution check = CheckLinearSolve(n, a, y, prescribed);
+  switch (check.verdict) {
+    case SolveCheck::kSingular:
+      return fail(prescribed.solved ? CramerOutcome::kZeroDeterminant : s.outcome);
+    case SolveCheck::kOutOfRange:
+      return fail(CramerOutcome::kNumeratorFault);
+    case SolveCheck::kMend:
+      s.x = std::move(check.exact);
+      r.mended = true;
+      break;
+    case SolveCheck::kKeep:
+      s.x = std::move(prescribed.shown);
+      break;
   }
-  return finish(CramerOutcome::kSolved);
+  s.outcome = CramerOutcome::kSolved;
+  r.ok = true;
+  r.text = EquationResultText(n, s.x);
+  if (r.mended) r.text += std::string(kCrLf) + std::string(kSolveRecomputedNotice);
+  return r;
 }
 
 }  // namespace chengheng

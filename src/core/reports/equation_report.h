@@ -49,8 +49,11 @@ std::string EquationResultText(int n, const Vector& x);
 
 struct EquationSolveResult {
   bool ok = false;
+  bool mended = false;  // the exact check replaced the prescribed solution
   CramerSolution solution;
-  std::string text;  // EquationResultText, or EquationErrorText on failure
+  // EquationResultText (followed by CR LF and the recomputation notice when
+  // mended), or EquationErrorText on failure.
+  std::string text;
 };
 
 // Solves Y(r) = a(r,1)*X1 + ... + a(r,n)*Xn, r = 1..n, by Cramer's rule: the
@@ -62,6 +65,11 @@ struct EquationSolveResult {
 // plain expansion when that reaches few minors (sparse last rows: a diagonal
 // system of order 24 is immediate) and otherwise by the shared table of
 // minors of CramerSolver (a dense order-24 system takes seconds).
+// The solution is then checked against the exact one (solve_check.h): a
+// system whose exact determinant is 0 is an error whatever the expansion
+// gave; a prescribed solution that fails the rule, or a system the quick
+// test or D = 0 called singular though it is not, gets the exact solution
+// (mended). Overflow stays an error.
 EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
                                         const CramerCallbacks& callbacks = {});
 

@@ -50,6 +50,10 @@ std::string FunctionReportBlock(int i, int mode, const OneVariableFit& fit,
   b += kCrLf;
   b += error_baseline_text + "拟合概率 T= " + FormatByPattern(q.T * 100, "0.00######") + "％";
   b += kCrLf;
+  if (fit.mended) {
+    b += kFitRecomputedNotice;
+    b += kCrLf;
+  }
   b += kCrLf;
   return b;
 }

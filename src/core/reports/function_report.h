@@ -58,7 +58,8 @@ std::string FunctionReportFormula(int i, int mode, bool fit_ok);
 //   "D= " + P(D) + "；R= " + P(R) + "；S= " + F(S)
 //   baseline text + "拟合概率 T= " + T*100 as "0.00######" + "％"
 // with F = FormatRounded(v, 12) and P = F padded with blanks to 20
-// characters.
+// characters. A fit that the exact check mended has the recomputation
+// notice as a fifth line before the empty one.
 std::string FunctionReportBlock(int i, int mode, const OneVariableFit& fit,
                                 const std::string& error_baseline_text);
 

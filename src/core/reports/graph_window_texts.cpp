@@ -2,13 +2,16 @@
 
 #include "numeric/number_text.h"
 #include "numeric/numeric_helpers.h"
+#include "reports/report_common.h"
 
 namespace chengheng {
 
 std::string GraphStatusLine(double s, double t, const std::string& error_baseline_text,
-                            const std::string& display_pattern) {
-  return "拟合标准差 S = " + FormatByPattern(s, display_pattern) + " ； " + error_baseline_text +
-         "拟合概率 T = " + FormatByPattern(t * 100, "0.00######") + "％";
+                            const std::string& display_pattern, bool mended) {
+  std::string line = "拟合标准差 S = " + FormatByPattern(s, display_pattern) + " ； " + error_baseline_text +
+                     "拟合概率 T = " + FormatByPattern(t * 100, "0.00######") + "％";
+  if (mended) line += "　" + std::string(kShortRecomputedNotice);
+  return line;
 }
 
 std::string GraphCorrelationLine(double r, const std::string& display_pattern) {

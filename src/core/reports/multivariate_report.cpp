@@ -86,6 +86,7 @@ std::string BuildMultivariateReport(const MultivariateReportInput& in) {
   line("拟合标准差 S= " + G(in.S) + " ； Y原始平均值 = " + G(in.y_mean));
   line("多元回归" + in.error_baseline_text + "拟合概率 T= " + FormatByPattern(in.T * 100, "0.00######") + "％" +
        "  (此数越接近100％越好)");
+  if (in.mended) line(std::string(kFitRecomputedNotice));
   line("");
   std::string tail;
   for (int i = 0; i < 15; ++i) tail += "　";
@@ -115,6 +116,7 @@ MultivariateReportInput MultivariateReportInputFor(const MultivariateTable& tabl
   in.T = fit.T;
   in.verdict = CorrelationVerdict(fit.R);
   in.y_mean = fit.y_mean;
+  in.mended = fit.mended;
   in.error_baseline_text = error_baseline_text;
   in.date = date;
   return in;

@@ -24,6 +24,7 @@ struct MultivariateReportInput {
   double T = 0;
   std::string verdict;  // CorrelationVerdict(R)
   double y_mean = 0;    // mean of the transformed Y values
+  bool mended = false;  // the exact check recomputed the coefficients
   std::string error_baseline_text = "15％";
   CivilDate date;
 };
@@ -48,6 +49,7 @@ inline constexpr int kReportLineWidth = 72;
 // 10 "综合相关系数 R= " R "    判定为 ：" verdict
 // 11 "拟合标准差 S= " S " ； Y原始平均值 = " mean
 // 12 "多元回归" baseline "拟合概率 T= " T*100 as "0.00######" "％  (此数越接近100％越好)"
+//    and, when the exact check recomputed the coefficients, the notice
 // 13 empty
 // 14 fifteen full-width spaces + the date as yyyy-mm-dd
 // Numbers by the general conversion, A and Bj by FormatRounded(v, 12), nn by

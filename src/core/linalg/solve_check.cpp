@@ -1,0 +1,196 @@
+#include "linalg/solve_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "linalg/exact_linear_algebra.h"
+#include "numeric/numeric_error.h"
+
+namespace chengheng {
+namespace {
+
+constexpr double kUnitRoundoff = 0x1p-53;
+
+// Largest order of the normal equations that the a-priori bound serves;
+// larger systems go straight to the exact solve, which costs far less than
+// their expansion.
+constexpr int kBoundOrder = 4;
+
+double Floor(double max_y, double max_x) { return max_x > 0 ? kKeepFloorFactor * max_y / max_x : 0.0; }
+
+using Small = std::array<std::array<double, kBoundOrder>, kBoundOrder>;
+
+// The permanent of the n x n block of s (n <= 4): the sum of the magnitudes
+// of all n! terms of the determinant expansion when s holds magnitudes.
+double Permanent(const Small& s, int n, int row = 0, unsigned used = 0) {
+  if (row == n) return 1.0;
+  double sum = 0;
+  for (int c = 0; c < n; ++c) {
+    if ((used & (1u << c)) != 0 || s[row][c] == 0) continue;
+    sum += s[row][c] * Permanent(s, n, row + 1, used | (1u << c));
+  }
+  return sum;
+}
+
+bool WithinMagnitudes(double v, double low) { return v == 0 || std::fabs(v) >= low; }
+
+// Proves, without exact arithmetic, that every shown coefficient of a least
+// squares fit of order n = p + 1 <= 4 passes the rule.
+//
+// Let S(k, l) = Σ|Xk·Xl| (X0 = 1) and Sb(k) = Σ|Y·Xk|. Each normal-equation
+// sum of m products is within γm·S of its exact value (γm = m·u / (1 − m·u),
+// u = 2^-53), and each expansion term passes at most K = n(n+1)/2 + 5
+// roundings, so the expansion's D differs from the exact determinant by at
+// most eD = θ·per(S) with θ = (1 + γK)(1 + γm)^n − 1 ≈ (K + n·m)·u; likewise
+// Dk, with column k of S replaced by Sb. Then
+//   |Dk/D − Dk*/D*| <= (ek + |c*|·eD) / |D|,  |c*| <= (|Dk| + ek) / (|D| − eD),
+// plus the rounding of the quotient, of the exact value and of the shown
+// figure. θ is doubled against the rounding of the bound's own evaluation.
+// The rows of S are scaled by powers of two (exactly) so that the
+// permanents cannot overflow. The error terms are relative, so they hold
+// only while no product underflows: the data and the normal equations must
+// not hold numbers so small that a product of them could, otherwise the
+// exact check decides.
+bool ProvedWithinRule(int m, int p, std::span<const double> y, const Matrix& x, const PrescribedSolve& s,
+                      double max_y, const Vector& max_x) {
+  const int n = p + 1;
+  if (n > kBoundOrder || s.normal.Rows() <= n || s.normal.Cols() <= n || static_cast<int>(s.rhs.size()) <= n) return false;
+  const double tiny_data = 0x1p-511;  // the product of two such numbers is still normal
+  Small sm{};
+  std::array<double, kBoundOrder> sb{};
+  sm[0][0] = m;
+  for (int i = 1; i <= m; ++i) {
+    const double yi = std::fabs(y[static_cast<std::size_t>(i)]);
+    if (!WithinMagnitudes(yi, tiny_data)) return false;
+    sb[0] += yi;
+    for (int k = 1; k <= p; ++k) {
+      const double xk = std::fabs(x(i, k));
+      if (!WithinMagnitudes(xk, tiny_data)) return false;
+      sm[0][static_cast<std::size_t>(k)] += xk;
+      sb[static_cast<std::size_t>(k)] += yi * xk;
+      for (int l = k; l <= p; ++l) sm[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] += xk * std::fabs(x(i, l));
+    }
+  }
+  // A product of n normal-equation entries stays normal when each is at
+  // least 2^(-1022/n).
+  const double tiny_entry = std::ldexp(1.0, -1022 / n + 1);
+  for (int k = 1; k <= n; ++k) {
+    if (!WithinMagnitudes(s.rhs[static_cast<std::size_t>(k)], tiny_entry)) return false;
+    for (int l = 1; l <= n; ++l) {
+      if (!WithinMagnitudes(s.normal(k, l), tiny_entry)) return false;
+    }
+  }
+  // Complete the symmetric S and scale each row r (with Sb(r)) by 2^-t(r).
+  int scale = 0;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+    double row_max = sb[k];
+    for (std::size_t l = 0; l < static_cast<std::size_t>(n); ++l) {
+      if (l < k) sm[k][l] = sm[l][k];
+      row_max = std::max(row_max, sm[k][l]);
+    }
+    if (!std::isfinite(row_max) || row_max == 0) return false;
+    int t = 0;
+    std::frexp(row_max, &t);
+    for (std::size_t l = 0; l < static_cast<std::size_t>(n); ++l) sm[k][l] = std::ldexp(sm[k][l], -t);
+    sb[k] = std::ldexp(sb[k], -t);
+    scale += t;
+  }
+
+  const double terms = static_cast<double>(n) * (n + 1) / 2 + 5 + static_cast<double>(n) * m;
+  const double theta = 2 * terms * kUnitRoundoff * 1.01;
+  const double e_d = theta * Permanent(sm, n);
+  const double d = std::ldexp(std::fabs(s.det), -scale);
+  if (!(d > 2 * e_d) || d < 0x1p-900) return false;
+  for (int k = 1; k <= n; ++k) {
+    Small replaced = sm;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(n); ++r) replaced[r][static_cast<std::size_t>(k) - 1] = sb[r];
+    const double e_k = theta * Permanent(replaced, n);
+    const double dk = std::ldexp(std::fabs(s.numerators[static_cast<std::size_t>(k)]), -scale);
+    const double quotient = std::fabs(s.numerators[static_cast<std::size_t>(k)] / s.det);
+    const double shown = s.shown[static_cast<std::size_t>(k) - 1];
+    const double c_max = (dk + e_k) / (d - e_d);
+    double err = (e_k + c_max * e_d) / d + kUnitRoundoff * (quotient + c_max) +
+                 std::fabs(shown - s.numerators[static_cast<std::size_t>(k)] / s.det) * (1 + kUnitRoundoff);
+    err *= 1.001;
+    const double floor = Floor(max_y, max_x[static_cast<std::size_t>(k) - 1]);
+    if (!std::isfinite(err) || !(err * (1 + kKeepRelative) <= kKeepRelative * std::fabs(shown) + floor)) return false;
+  }
+  return true;
+}
+
+// The verdict from an exact solution: floors(i) for the figure at index i.
+CheckedSolution Compare(const PrescribedSolve& prescribed, ExactSolution exact, const Vector& floors, int first,
+                        int last) {
+  CheckedSolution out;
+  if (exact.status == ExactStatus::kSingular) {
+    out.verdict = SolveCheck::kSingular;
+    return out;
+  }
+  if (prescribed.solved) {
+    bool agree = exact.status == ExactStatus::kSolved;
+    for (int i = first; agree && i <= last; ++i) {
+      agree = AgreesWithExact(prescribed.shown[static_cast<std::size_t>(i)], exact.x[static_cast<std::size_t>(i)],
+                              floors[static_cast<std::size_t>(i)]);
+    }
+    if (agree) return out;
+  }
+  if (exact.status == ExactStatus::kOutOfRange) {
+    out.verdict = SolveCheck::kOutOfRange;
+    return out;
+  }
+  out.verdict = SolveCheck::kMend;
+  out.exact = std::move(exact.x);
+  return out;
+}
+
+}  // namespace
+
+bool AgreesWithExact(double prescribed, double exact, double floor) {
+  return std::fabs(prescribed - exact) <= kKeepRelative * std::fabs(exact) + floor;
+}
+
+CheckedSolution CheckLeastSquares(int m, int p, std::span<const double> y, const Matrix& x,
+                                  const PrescribedSolve& prescribed) {
+  double max_y = 0;
+  for (int i = 1; i <= m; ++i) max_y = std::max(max_y, std::fabs(y[static_cast<std::size_t>(i)]));
+  Vector max_x(static_cast<std::size_t>(p) + 1, 1.0);  // max|X0| = 1 for the constant
+  for (int j = 1; j <= p; ++j) {
+    double v = 0;
+    for (int i = 1; i <= m; ++i) v = std::max(v, std::fabs(x(i, j)));
+    max_x[static_cast<std::size_t>(j)] = v;
+  }
+  if (prescribed.solved && ProvedWithinRule(m, p, y, x, prescribed, max_y, max_x)) return {};
+
+  Vector floors(static_cast<std::size_t>(p) + 1, 0.0);
+  for (int j = 0; j <= p; ++j) floors[static_cast<std::size_t>(j)] = Floor(max_y, max_x[static_cast<std::size_t>(j)]);
+  return Compare(prescribed, ExactLeastSquares(m, p, y, x), floors, 0, p);
+}
+
+CheckedSolution CheckLinearSolve(int n, const Matrix& a, const Vector& b, const PrescribedSolve& prescribed) {
+  double max_b = 0;
+  for (int r = 1; r <= n; ++r) max_b = std::max(max_b, std::fabs(b[static_cast<std::size_t>(r)]));
+  Vector floors(static_cast<std::size_t>(n) + 1, 0.0);
+  for (int k = 1; k <= n; ++k) {
+    double max_a = 0;
+    for (int r = 1; r <= n; ++r) max_a = std::max(max_a, std::fabs(a(r, k)));
+    floors[static_cast<std::size_t>(k)] = Floor(max_b, max_a);
+  }
+  return Compare(prescribed, ExactLinearSolve(n, a, b), floors, 1, n);
+}
+
+CheckedDeterminant CheckDeterminant(int n, const Matrix& a, double d) {
+  CheckedDeterminant out{d, false};
+  if (IsNumericError(d)) return out;
+  const ExactDeterminantValue exact = ExactDeterminant(n, a);
+  if (exact.zero) {
+    if (d != 0) out = {0.0, true};
+    return out;
+  }
+  if (exact.out_of_range) return {NumericErrorValue, false};
+  if (std::fabs(d - exact.value) > kKeepRelative * std::fabs(exact.value)) out = {exact.value, true};
+  return out;
+}
+
+}  // namespace chengheng
