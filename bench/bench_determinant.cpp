@@ -11,6 +11,8 @@
 
 #include "linalg/cramer.h"
 #include "linalg/determinant.h"
+#include "linalg/exact_linear_algebra.h"
+#include "linalg/solve_check.h"
 
 namespace chengheng {
 namespace {
@@ -62,6 +64,20 @@ void BM_CramerSolve(benchmark::State& state) {
   }
   state.counters["peak_MiB"] = PeakResidentMiB();
 }
+
+// The exact check of an equation solve (the equation window, order 24):
+// the exact solution and its comparison with the prescribed one. Target:
+// under 50 ms.
+void BM_ExactCheckOfEquationSolve(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Matrix a = DenseMatrix(n, 2);
+  const Vector b = DenseVector(n, 3);
+  PrescribedSolve prescribed;
+  prescribed.solved = true;
+  prescribed.shown = ExactLinearSolve(n, a, b).x;
+  for (auto _ : state) benchmark::DoNotOptimize(CheckLinearSolve(n, a, b, prescribed));
+}
+BENCHMARK(BM_ExactCheckOfEquationSolve)->Arg(9)->Arg(24)->Unit(benchmark::kMillisecond);
 
 // The fitting engine's systems: small and solved thousands of times.
 BENCHMARK(BM_CramerSolve)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);

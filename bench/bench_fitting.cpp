@@ -7,7 +7,9 @@
 
 #include "fitting/multivariate.h"
 #include "fitting/one_variable.h"
+#include "linalg/exact_linear_algebra.h"
 #include "linalg/matrix.h"
+#include "reports/function_report.h"
 
 namespace {
 
@@ -50,6 +52,38 @@ void BM_AllFormsOf1000Points(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AllFormsOf1000Points)->Unit(benchmark::kMillisecond);
+
+// The function-by-function report on the same points: the 28 fits, each
+// checked against the exact least squares, and the whole text. Target:
+// under 5 ms.
+void BM_FunctionReportOf1000Points(benchmark::State& state) {
+  chengheng::FunctionReportInput in;
+  in.point_count = 1000;
+  in.y = Data().y;
+  in.x = Data().x;
+  in.y_axis_name = "Y";
+  in.x_axis_name = "X";
+  in.y_column = 2;
+  in.x_column = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(chengheng::BuildFunctionReport(in).text.size());
+}
+BENCHMARK(BM_FunctionReportOf1000Points)->Unit(benchmark::kMillisecond);
+
+// The exact least squares of a 23-regressor fit over 1000 rows: the exact
+// part of the multivariate check. Target: under 200 ms.
+void BM_ExactLeastSquares(benchmark::State& state) {
+  const int p = static_cast<int>(state.range(0));
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-10, 10);
+  Vector y(1001);
+  Matrix x(1001, p + 1);
+  for (int i = 1; i <= 1000; ++i) {
+    for (int j = 1; j <= p; ++j) x(i, j) = u(rng);
+    y[static_cast<std::size_t>(i)] = u(rng);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(chengheng::ExactLeastSquares(1000, p, y, x));
+}
+BENCHMARK(BM_ExactLeastSquares)->Arg(3)->Arg(23)->Unit(benchmark::kMillisecond);
 
 // Y and p regressors over 1000 rows of dense random values.
 void BM_MultivariateFit(benchmark::State& state) {

@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "data/grid_reading.h"
+#include "data/text_file.h"
+#include "data/text_format.h"
 #include "fitting/one_variable.h"
 #include "numeric/number_text.h"
 #include "numeric/to_number.h"
@@ -184,6 +186,23 @@ class GraphWindowTest : public QObject {
     QCOMPARE(seen->text, QStringLiteral("计算数据的相关性时出错了，数据溢出！！！"));
     QCOMPARE(seen->title, QStringLiteral("出错了！！"));
     QVERIFY(Text(&w, "TextShow").startsWith(QStringLiteral("拟合标准差 S = 0")));
+  }
+
+  void recomputedFitSaysSoInTheStatusLine() {
+    AppState state;
+    QVERIFY(ReadDataText(ReadTextFile(std::string(TEST_DATA_DIR) + "/offset_quadratic.txt"), true, ",",
+                         state.workspace).empty());
+    FillAnalysisSelection(state.workspace, 1, 2, "一元相关分析", state.selection);
+    FormXgFenXi w(state);
+    Find<QComboBox>(&w, "ComboFx")->setCurrentIndex(2);  // 平方函数
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    auto* status = Find<QLineEdit>(&w, "TextShow");
+    QVERIFY(status->text().endsWith(QStringLiteral("　注：已按精确算法重新计算")));
+    QVERIFY(status->toolTip().startsWith(QStringLiteral("注：正规方程与行列式展开的舍入误差过大")));
+    Find<QComboBox>(&w, "ComboFx")->setCurrentIndex(1);  // the straight line is well conditioned
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QVERIFY(!status->text().contains(QStringLiteral("注")));
+    QVERIFY(status->toolTip().isEmpty());
   }
 
   void functionByFunctionReport() {

@@ -8,8 +8,11 @@
 #include <QTest>
 
 #include "data/grid_reading.h"
+#include "data/text_file.h"
+#include "data/text_format.h"
 #include "fitting/multivariate.h"
 #include "numeric/number_text.h"
+#include "reports/report_common.h"
 #include "ui/app_state.h"
 #include "ui/form_xg_duo_yuan.h"
 #include "ui/form_xg_hun_yuan.h"
@@ -35,6 +38,13 @@ void ReadExact(AppState& state) {
 }
 
 QString Text(QWidget* w, const QString& name) { return w->findChild<QLineEdit*>(name)->text(); }
+
+// A data file of tests/data, read as the load command reads it.
+void ReadFile(AppState& state, const char* name) {
+  QVERIFY(ReadDataText(ReadTextFile(std::string(TEST_DATA_DIR) + "/" + name), true, ",", state.workspace).empty());
+}
+
+const QString kFitNotice = QString::fromUtf8(kFitRecomputedNotice.data(), kFitRecomputedNotice.size());
 
 }  // namespace
 
@@ -151,6 +161,31 @@ class RegressionWindowsTest : public QObject {
     Find<QComboBox>(&w, "ComboXZ_7")->setCurrentIndex(3);
     QCOMPARE(range->title, QStringLiteral("超出范围错误"));
     QCOMPARE(Find<QComboBox>(&w, "ComboFx_7")->currentIndex(), 0);
+  }
+
+  // Ill-conditioned data: the exact figures, with the notice beside them.
+  void recomputedFiguresCarryTheNotice() {
+    AppState state;
+    ReadFile(state, "longley.txt");
+    FormXgDuoYuan multi(state);
+    Find<QPushButton>(&multi, "dcButFenXi")->click();
+    QCOMPARE(Text(&multi, "TextCS_1"), QStringLiteral("A= -3482258.63459582"));
+    QCOMPARE(Text(&multi, "TextRR"), QStringLiteral("0.9977369416"));
+    QVERIFY(Find<QPlainTextEdit>(&multi, "TextRead")->toPlainText().contains(kFitNotice));
+
+    AppState pontius;
+    ReadFile(pontius, "pontius.txt");
+    FormXgHunYuan combo(pontius);
+    Find<QCheckBox>(&combo, "CheckCs_3")->click();          // U and V only
+    Find<QComboBox>(&combo, "ComboXZ_1")->setCurrentIndex(1);  // U = X02
+    Find<QComboBox>(&combo, "ComboFx_4")->setCurrentIndex(1);  // V = X02^2
+    auto* hint = Find<QPlainTextEdit>(&combo, "TextRead");
+    const QString hint_text = hint->toPlainText();
+    Find<QPushButton>(&combo, "dcButFenXi")->click();
+    QCOMPARE(Text(&combo, "TextC2"), QStringLiteral("0.0002051774"));
+    QCOMPARE(hint->toPlainText(), kFitNotice);
+    Find<QComboBox>(&combo, "ComboFx_4")->setCurrentIndex(0);  // a new choice clears the figures and the notice
+    QCOMPARE(hint->toPlainText(), hint_text);
   }
 };
 
