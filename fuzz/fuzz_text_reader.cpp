@@ -11,6 +11,7 @@
 #include "data/text_format.h"
 #include "data/workspace.h"
 #include "numeric/to_number.h"
+#include "workspace_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -20,15 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool labels_always : {true, false}) {
     chengheng::ResetWorkspace(ws);
     chengheng::ReadDataText(text, labels_always, ",", ws);
-    if (ws.RowCount < 0 || ws.RowCount > ws.RowLimit || ws.MaxColumnCount > ws.ColumnLimit ||
-        ws.ValidColumnCount > ws.MaxColumnCount) {
-      std::abort();
-    }
-    for (int r = 1; r <= ws.RowCount; ++r) {
-      for (int c = 1; c <= ws.MaxColumnCount; ++c) {
-        if (!std::isfinite(ws.ValueMatrix(r, c))) std::abort();
-      }
-    }
+    CheckWorkspace(ws);
     chengheng::WriteDataText(ws, labels_always, ",");
   }
   return 0;

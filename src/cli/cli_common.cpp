@@ -64,7 +64,12 @@ std::string RequireFile(const Args& a) {
 
 std::string ReadInput(const std::string& file) {
   if (file == "-") {
-    const std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char buf[65536];
+    while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
+      bytes.append(buf, static_cast<std::size_t>(std::cin.gcount()));
+      if (bytes.size() > static_cast<std::size_t>(kMaxTextFileBytes)) throw CliError(kDataStatus, "-: 文件太大");
+    }
     return TextFromBytes(bytes);
   }
   std::string text;

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <memory>
+
 #include "data/text_file.h"
 #include "data/text_format.h"
 #include "numeric/number_text.h"
@@ -366,7 +368,13 @@ void FormXgChuLi::OnSave() {
   }
   BusyCursor busy;
   std::string error;
-  if (!WriteTextFile(S(path), text + "\r\n", error)) {
+  bool saved = false;
+  try {
+    saved = WriteTextFile(S(path), text + "\r\n", error);
+  } catch (const std::exception&) {  // memory exhausted: the old file stays as it was
+    saved = false;
+  }
+  if (!saved) {
     ShowMessage(this, QStringLiteral("将数据存储至文件时出现异常！"), QStringLiteral("存储异常"),
                 QMessageBox::Warning);
   }
@@ -380,9 +388,18 @@ void FormXgChuLi::OnLoad() {
   std::string status;
   {
     BusyCursor busy;
-    if (ReadTextFileChecked(S(path), text, error)) {
-      ResetWorkspace(state_.workspace);
-      status = ReadDataText(text, check_idf_->isChecked(), S(combo_fgf_->currentText()), state_.workspace);
+    // Read into a workspace of its own first: a failure (memory exhausted
+    // included) leaves the grid and the data as they were.
+    auto loaded = std::make_unique<Workspace>();
+    try {
+      if (ReadTextFileChecked(S(path), text, error)) {
+        status = ReadDataText(text, check_idf_->isChecked(), S(combo_fgf_->currentText()), *loaded);
+      }
+    } catch (const std::exception&) {
+      error = "memory";
+    }
+    if (error.empty()) {
+      state_.workspace = std::move(*loaded);
       const bool with_labels = check_pid_->isChecked();
       sheet_a_->Edit([&](CellTable& t) { WriteGrid(state_.workspace, with_labels, t); });
       if (history_.count > 0) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/text_file.h"
 #include "ui/app_state.h"
 #include "ui/form_xg_chu_li.h"
 #include "ui/platform/spreadsheet_grid.h"
@@ -228,6 +231,31 @@ class MainWindowTest : public QObject {
     QVERIFY(!Find<QPushButton>(&w, "dcBut002Yuan")->isEnabled());
     Click(&w, "dcButDuQv");
     QCOMPARE(LabelText(&w, "Label04"), QStringLiteral("9"));
+  }
+
+  void loadReadsGbkAndRefusesWhatIsNotAFile() {
+    QTemporaryDir dir;
+    AppState state;
+    FormXgChuLi w(state);
+    // A FIFO: the load message at once, the grid as it was.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.txt"));
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    AnswerNextFileDialog(fifo);
+    auto refused = AnswerNextMessageBox();
+    Click(&w, "dcButTiQu");
+    QCOMPARE(refused->text, QStringLiteral("提取文件中数据时出现异常！"));
+    QCOMPARE(Grid(&w)->CellText(1, 2), QStringLiteral("第一列"));
+
+    // GBK whose bytes are also valid UTF-8 reads as the GBK it is.
+    const QString gbk = dir.filePath(QStringLiteral("gbk.txt"));
+    QFile file(gbk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(chengheng::EncodeGb18030("*ID,水位,时\r\nD01,1.5,2\r\n")));
+    file.close();
+    AnswerNextFileDialog(gbk);
+    Click(&w, "dcButTiQu");
+    QCOMPARE(Grid(&w)->CellText(1, 2), QStringLiteral("水位"));
+    QCOMPARE(Grid(&w)->CellText(1, 3), QStringLiteral("时"));
   }
 
   void readsAndRestoresWalkTheHistory() {

@@ -20,19 +20,26 @@ std::string CellTable::Text(int row, int col) const { return TrimBlanks(Raw(row,
 
 void CellTable::Set(int row, int col, std::string text) {
   if (row < 1 || row > rows_ || col < 1 || col > cols_) return;
+  if (!text.empty()) used_rows_ = std::max(used_rows_, row);
   cells_[Index(row, col)] = std::move(text);
 }
 
-void CellTable::SetNumber(int row, int col, double value) { Set(row, col, GeneralText(value)); }
+void CellTable::SetNumber(int row, int col, double value) { Set(row, col, StorableText(value)); }
 
 void CellTable::Clear(int r1, int c1, int r2, int c2) {
-  for (int r = std::max(r1, 1); r <= std::min(r2, rows_); ++r) {
+  // Rows below used_rows_ are empty already.
+  for (int r = std::max(r1, 1); r <= std::min(r2, used_rows_); ++r) {
     for (int c = std::max(c1, 1); c <= std::min(c2, cols_); ++c) cells_[Index(r, c)].clear();
   }
 }
 
 void CellTable::ClearAll() {
-  for (auto& s : cells_) s.clear();
+  Clear(1, 1, rows_, cols_);
+  used_rows_ = 0;
+}
+
+bool CellTable::operator==(const CellTable& other) const {
+  return rows_ == other.rows_ && cols_ == other.cols_ && cells_ == other.cells_;
 }
 
 bool ParseCellReference(std::string_view ref, int& row, int& col) {

@@ -44,7 +44,7 @@ class CellTable {
   // CR LF (for copying a selection).
   std::string CopyText(int r1, int c1, int r2, int c2) const;
 
-  bool operator==(const CellTable&) const = default;
+  bool operator==(const CellTable& other) const;
 
  private:
   std::size_t Index(int row, int col) const {
@@ -53,6 +53,7 @@ class CellTable {
   int rows_;
   int cols_;
   std::vector<std::string> cells_;
+  int used_rows_ = 0;  // every row below it is empty (a high-water mark)
 };
 
 // Parses a cell reference such as "Z2000" into (row, column); false when it

@@ -61,7 +61,7 @@ void ComputeWidths(Workspace& ws) {
   ws.ColumnWidths[0] = label_width;
   for (int c = 1; c <= ws.MaxColumnCount; ++c) {
     int w = 3;
-    for (int i = 1; i <= ws.RowCount; ++i) w = std::max(w, DisplayWidth(GeneralText(ws.ValueMatrix(i, c))));
+    for (int i = 1; i <= ws.RowCount; ++i) w = std::max(w, DisplayWidth(StorableText(ws.ValueMatrix(i, c))));
     w = std::max(w, DisplayWidth(ws.ColumnNames[static_cast<std::size_t>(c)]));
     ws.ColumnWidths[static_cast<std::size_t>(c)] = w;
   }

@@ -5,9 +5,13 @@
 
 namespace chengheng {
 
-// Decodes the bytes of a text file: UTF-8 (with or without a byte-order mark)
-// when the bytes are valid UTF-8 and not plain ASCII, otherwise GB18030 (a
-// superset of GBK). Bytes that do not decode become U+FFFD.
+// Decodes the bytes of a text file as UTF-8 text. A byte-order mark decides
+// (UTF-8, UTF-16 LE or BE); plain ASCII is itself. Otherwise the bytes are
+// read both as UTF-8 and as GB18030 (a superset of GBK), and the reading
+// whose characters are the more ordinary ones for a Chinese data file wins,
+// GB18030 on a tie: validity alone cannot decide, since GBK text of common
+// characters is often valid UTF-8 (水位 reads as "ˮλ"). Bytes that do not
+// decode become U+FFFD.
 std::string DecodeTextBytes(std::string_view bytes);
 
 // Encodes UTF-8 text as GB18030: GBK characters get exactly their GBK bytes,
@@ -21,7 +25,16 @@ std::string TextFromBytes(std::string_view bytes);
 // A file that does not exist, or cannot be read, gives empty text.
 std::string ReadTextFile(const std::string& path);
 
-// The same, reporting why a file could not be read ("文件不存在", ...).
+// The largest file the readers take. The largest table the program holds is
+// well under a megabyte as text; larger files are refused before they are
+// read, so that no memory or time is spent on them.
+inline constexpr long long kMaxTextFileBytes = 64LL * 1024 * 1024;
+
+// The same, reporting why a file could not be read: "文件不存在",
+// "文件无法打开" (no permission), "这是一个文件夹，不是文件", "不是普通文件"
+// (a FIFO, device or socket: only regular files are read, so a read never
+// waits), "符号链接形成循环", "文件太大" (over kMaxTextFileBytes),
+// "读取文件时出错" (a read error, or memory exhausted).
 bool ReadTextFileChecked(const std::string& path, std::string& text, std::string& error);
 
 // Writes text (UTF-8, written as GB18030) to a file by way of a temporary file

@@ -183,7 +183,7 @@ std::string WriteDataText(Workspace& ws, bool with_labels, std::string_view sepa
     const int count = std::max(ws.RowValueCount[static_cast<std::size_t>(r)], 1);
     for (int j = 1; j <= count; ++j) {
       if (j > 1) line += join;
-      line += PadLeft(GeneralText(ws.ValueMatrix(r, j)), ws.ColumnWidths[static_cast<std::size_t>(j)]);
+      line += PadLeft(StorableText(ws.ValueMatrix(r, j)), ws.ColumnWidths[static_cast<std::size_t>(j)]);
     }
     out += line + "\r\n";
   }

@@ -10,6 +10,29 @@ std::string DefaultRowLabel(int r) { return "D" + FormatByPattern(r, "000"); }
 
 std::string DefaultColumnName(int c) { return "X" + FormatByPattern(c, "00"); }
 
+namespace {
+
+// The default labels D000..D1000 and names X01..X24, formatted once.
+const std::vector<std::string>& DefaultRowLabels() {
+  static const std::vector<std::string> labels = [] {
+    std::vector<std::string> v(Workspace::kRowLimit + 1);
+    for (int r = 0; r <= Workspace::kRowLimit; ++r) v[static_cast<std::size_t>(r)] = DefaultRowLabel(r);
+    return v;
+  }();
+  return labels;
+}
+
+const std::vector<std::string>& DefaultColumnNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v(Workspace::kColumnLimit + 1, "*ID");
+    for (int c = 1; c <= Workspace::kColumnLimit; ++c) v[static_cast<std::size_t>(c)] = DefaultColumnName(c);
+    return v;
+  }();
+  return names;
+}
+
+}  // namespace
+
 void ResetWorkspace(Workspace& ws) {
   ws.RowLimit = Workspace::kRowLimit;
   ws.ColumnLimit = Workspace::kColumnLimit;
@@ -19,17 +42,12 @@ void ResetWorkspace(Workspace& ws) {
   ws.ValidColumnCount = 0;
   ws.MaxColumnCount = 0;
   ws.ValueMatrix.Fill(0.0);
-  for (int r = 0; r <= Workspace::kRowLimit; ++r) {
-    ws.RowLabels[static_cast<std::size_t>(r)] = DefaultRowLabel(r);
-    ws.RowValueCount[static_cast<std::size_t>(r)] = 0;
-  }
-  ws.ColumnNames[0] = "*ID";
+  ws.RowLabels = DefaultRowLabels();
+  ws.RowValueCount.assign(Workspace::kRowLimit + 1, 0);
+  ws.ColumnNames = DefaultColumnNames();
+  ws.ColumnWidths.assign(Workspace::kColumnLimit + 1, 3);
   ws.ColumnWidths[0] = 4;
   ws.LabelWidth = 4;
-  for (int c = 1; c <= Workspace::kColumnLimit; ++c) {
-    ws.ColumnNames[static_cast<std::size_t>(c)] = DefaultColumnName(c);
-    ws.ColumnWidths[static_cast<std::size_t>(c)] = 3;
-  }
 }
 
 void FillAnalysisSelection(const Workspace& ws, int y, int x, const std::string& title,

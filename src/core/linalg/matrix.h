@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cassert>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace chengheng {
@@ -37,7 +39,15 @@ class Matrix {
   // Row i as a contiguous run of Cols() doubles.
   const double* RowData(int i) const { return cells_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols_); }
 
-  void Fill(double v) { cells_.assign(cells_.size(), v); }
+  void Fill(double v) {
+    if (v == 0.0 && !std::signbit(v)) {
+      // +0.0 is all zero bits: one memset, much faster than an element loop
+      // for the 1001 x 25 value matrix that every read resets.
+      if (!cells_.empty()) std::memset(cells_.data(), 0, cells_.size() * sizeof(double));
+    } else {
+      cells_.assign(cells_.size(), v);
+    }
+  }
 
  private:
   int rows_ = 0;

@@ -184,6 +184,19 @@ std::string GeneralText(double x) {
   return s;
 }
 
+std::string StorableText(double x) {
+  std::string text = GeneralText(x);
+  if (text.ends_with("1.79769313486232E+308")) {
+    std::array<char, 64> buf{};
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::general, 17);
+    text.assign(buf.data(), res.ptr);
+    for (char& c : text) {
+      if (c == 'e') c = 'E';
+    }
+  }
+  return text;
+}
+
 double RoundHalfEven(double x, int n) {
   if (!std::isfinite(x) || x == 0) return x;
   n = std::max(n, 0);

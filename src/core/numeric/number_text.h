@@ -12,6 +12,14 @@ namespace chengheng {
 // Negative zero is written 0.
 std::string GeneralText(double x);
 
+// GeneralText, except for the magnitudes whose 15-digit text
+// (1.79769313486232E+308) lies beyond the largest double and so would read
+// back as an overflow: those get 17 significant digits
+// (1.7976931348623157E+308), which read back as the same double. What the
+// program writes to files and to the grid, so that a value read again is
+// the value written.
+std::string StorableText(double x);
+
 // x rounded to n decimals (n >= 0, smaller n count as 0), a value exactly
 // halfway between two candidates going to the even one. The halfway test is
 // made on the exact stored double, so 2.675 (stored below 2.675) gives 2.67.

@@ -1,0 +1,177 @@
+// Reading and writing the program's text files: the encoding of what is
+// read, files that are not regular files, oversized files, links, and values
+// that must read back as themselves.
+#include "data/text_file.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/text_format.h"
+#include "data/workspace.h"
+
+namespace chengheng {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf16(const std::u16string& text, bool little_endian) {
+  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t c : text) {
+    const char lo = static_cast<char>(c & 0xFF);
+    const char hi = static_cast<char>(c >> 8);
+    out += little_endian ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return out;
+}
+
+struct EncodingCase {
+  const char* what;
+  std::string bytes;
+  std::string text;  // what the bytes must decode to
+};
+
+TEST(DecodeTextBytes, ChoosesTheReadingAUserMeant) {
+  const std::string header = "*ID,X01\r\n";
+  const std::vector<EncodingCase> cases = {
+      // GBK as the save command writes it; each is also valid UTF-8.
+      {"GBK 水位", EncodeGb18030("*ID,水位\r\nD01,1.5\r\n"), "*ID,水位\r\nD01,1.5\r\n"},
+      {"GBK 时间", EncodeGb18030("*时间,流量\r\n"), "*时间,流量\r\n"},
+      {"GBK 卢陆梅毛", EncodeGb18030("卢陆梅毛,3\r\n"), "卢陆梅毛,3\r\n"},
+      {"GBK forming three-byte UTF-8", EncodeGb18030("唷班啊"), "唷班啊"},
+      {"GB18030 beyond GBK", EncodeGb18030("𠀀字,€\r\n"), "𠀀字,€\r\n"},
+      {"UTF-8", "*ID,列一,列二\r\n", "*ID,列一,列二\r\n"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF*名,值\r\n", "*名,值\r\n"},
+      {"UTF-8 two-byte signs only", "*T(°C),A(m²),µg\r\n", "*T(°C),A(m²),µg\r\n"},
+      {"UTF-8 with one invalid byte", "*ID,列一,列二\r\nD01,1\xFF\r\n", "*ID,列一,列二\r\nD01,1\uFFFD\r\n"},
+      {"UTF-16 LE", Utf16(u"*ID,水位\r\n", true), "*ID,水位\r\n"},
+      {"UTF-16 BE", Utf16(u"*ID,水位\r\n", false), "*ID,水位\r\n"},
+      {"ASCII", header, header},
+  };
+  for (const EncodingCase& c : cases) EXPECT_EQ(DecodeTextBytes(c.bytes), c.text) << c.what;
+}
+
+TEST(DecodeTextBytes, EveryGb2312CharacterInEitherEncoding) {
+  // Each character of GB2312 alone in a field, written in GBK and in UTF-8,
+  // reads back as itself: the hardest case, with the least evidence.
+  const std::string gbk_range = [] {
+    std::string all;
+    for (int hi = 0xB0; hi <= 0xF7; ++hi) {
+      for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+        if (hi == 0xD7 && lo >= 0xFA) continue;  // the five unassigned codes of row 0xD7
+        all += {static_cast<char>(hi), static_cast<char>(lo)};
+      }
+    }
+    return DecodeTextBytes(all);  // the characters themselves (no reading of them is ambiguous)
+  }();
+  int checked = 0;
+  for (std::size_t i = 0; i < gbk_range.size();) {
+    const std::string c = gbk_range.substr(i, 3);  // hanzi: three bytes in UTF-8
+    i += 3;
+    const std::string field = "D01," + c + ",1.5\r\n";
+    ASSERT_EQ(DecodeTextBytes(EncodeGb18030(field)), field) << "GBK " << c;
+    ASSERT_EQ(DecodeTextBytes(field), field) << "UTF-8 " << c;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6763);
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("chengheng_text_file_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  fs::path dir_;
+};
+
+TEST_F(TextFileTest, OnlyRegularFilesOfSaneSizeAreRead) {
+  std::string text, error;
+  // A FIFO with no writer: refused at once instead of waiting.
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ReadTextFileChecked(Path("fifo"), text, error));
+  EXPECT_EQ(error, "不是普通文件");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  // A 1 GB sparse file: refused before reading, no memory spent.
+  {
+    const int fd = ::open(Path("huge.txt").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1LL << 30), 0);
+    ::close(fd);
+  }
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  EXPECT_FALSE(ReadTextFileChecked(Path("huge.txt"), text, error));
+  EXPECT_EQ(error, "文件太大");
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // KiB
+
+  fs::create_symlink("loop_b", dir_ / "loop_a");
+  fs::create_symlink("loop_a", dir_ / "loop_b");
+  EXPECT_FALSE(ReadTextFileChecked(Path("loop_a"), text, error));
+  EXPECT_EQ(error, "符号链接形成循环");
+  EXPECT_FALSE(ReadTextFileChecked(Path("missing.txt"), text, error));
+  EXPECT_EQ(error, "文件不存在");
+  EXPECT_FALSE(ReadTextFileChecked(dir_.string(), text, error));
+  EXPECT_EQ(error, "这是一个文件夹，不是文件");
+}
+
+TEST_F(TextFileTest, SavingThroughALinkReplacesItsTarget) {
+  std::string error;
+  std::ofstream(Path("data.txt")) << "old\r\n";
+  fs::create_symlink("data.txt", dir_ / "link.txt");
+  ASSERT_TRUE(WriteTextFile(Path("link.txt"), "*水位\r\n1\r\n", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(ReadTextFile(Path("data.txt")), "*水位\r\n1\r\n");
+  EXPECT_EQ(Bytes(Path("data.txt")), EncodeGb18030("*水位\r\n1\r\n"));
+
+  // A dangling link: the file it names is created.
+  fs::create_symlink("new.txt", dir_ / "dangling.txt");
+  ASSERT_TRUE(WriteTextFile(Path("dangling.txt"), "2\r\n", error)) << error;
+  EXPECT_EQ(Bytes(Path("new.txt")), "2\r\n");
+  fs::create_symlink("cycle_b", dir_ / "cycle_a");
+  fs::create_symlink("cycle_a", dir_ / "cycle_b");
+  EXPECT_FALSE(WriteTextFile(Path("cycle_a"), "3\r\n", error));
+}
+
+TEST(TextFormat, ExtremeValuesReadBackAsThemselves) {
+  Workspace ws;
+  ws.RowCount = 1;
+  ws.MaxColumnCount = ws.ValidColumnCount = 4;
+  ws.RowValueCount[1] = 4;
+  // The largest doubles write as 1.79769313486232E+308 in 15 digits, which
+  // would read back as an overflow; the 15-digit text below them reads back
+  // as itself.
+  const double values[] = {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0), 1.79769313486231E+308};
+  for (int c = 1; c <= 4; ++c) ws.ValueMatrix(1, c) = values[c - 1];
+  const std::string text = WriteDataText(ws, true, ",");
+  EXPECT_NE(text.find("1.7976931348623157E+308"), std::string::npos);
+  Workspace back;
+  ASSERT_EQ(ReadDataText(text, true, ",", back), "");
+  for (int c = 1; c <= 4; ++c) EXPECT_EQ(back.ValueMatrix(1, c), values[c - 1]) << c;
+}
+
+}  // namespace
+}  // namespace chengheng
