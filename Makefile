@@ -4,7 +4,9 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps configure build run test bench fuzz install clean
 
 all: build
 
@@ -27,6 +29,11 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Installs the programs, the man page, the desktop entry, the icon and the
+# AppStream metadata under PREFIX (make install PREFIX=$$HOME/.local).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 fuzz: deps
 	scripts/fuzz
