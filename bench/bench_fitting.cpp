@@ -8,7 +8,7 @@
 #include "fitting/multivariate.h"
 #include "fitting/one_variable.h"
 #include "linalg/exact_linear_algebra.h"
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 #include "reports/function_report.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QFont>
 #include <cmath>
 
-#include "axis/plot_scene.h"
+#include "graph/plot_scene.h"
 #include "ui/platform/plot_canvas.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "axis/axis_scaling.h"
+#include "data/plot_data.h"
 #include "cli_args.h"
 #include "cli_common.h"
 #include "data/text_file.h"
@@ -27,7 +28,7 @@
 #include "reports/equation_report.h"
 #include "reports/error_report.h"
 #include "reports/function_report.h"
-#include "reports/graph_window_texts.h"
+#include "graph/graph_window_texts.h"
 #include "reports/multivariate_report.h"
 #include "reports/regression_messages.h"
 #include "reports/report_common.h"

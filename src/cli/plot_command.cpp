@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "axis/plot_scene.h"
+#include "graph/plot_scene.h"
 #include "cli_common.h"
 #include "ui/platform/app_setup.h"
 #include "fitting/function_catalogue.h"

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 #include "numeric/to_number.h"
 #include "reports/equation_report.h"
 #include "ui/platform/spreadsheet_grid.h"

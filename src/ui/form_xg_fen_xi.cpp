@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "axis/plot_scene.h"
+#include "graph/plot_scene.h"
 #include "data/clock.h"
 #include "fitting/function_catalogue.h"
 #include "fitting/one_variable.h"
@@ -18,7 +18,7 @@
 #include "numeric/numeric_helpers.h"
 #include "numeric/to_number.h"
 #include "reports/function_report.h"
-#include "reports/graph_window_texts.h"
+#include "graph/graph_window_texts.h"
 #include "reports/report_common.h"
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/plot_canvas.h"

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "axis/axis_scaling.h"
+#include "data/plot_data.h"
 #include "ui/app_state.h"
 
 class QLabel;

@@ -1,4 +1,5 @@
 #include "axis/axis_scaling.h"
+#include "data/plot_data.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_error.h"
 

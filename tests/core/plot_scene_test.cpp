@@ -1,4 +1,4 @@
-#include "axis/plot_scene.h"
+#include "graph/plot_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "data/text_format.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_error.h"
-#include "reports/graph_window_texts.h"
+#include "graph/graph_window_texts.h"
 
 namespace chengheng {
 namespace {

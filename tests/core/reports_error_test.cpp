@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 
 #include "test_text.h"
 

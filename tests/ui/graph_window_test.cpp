@@ -14,7 +14,7 @@
 #include "numeric/number_text.h"
 #include "numeric/to_number.h"
 #include "ui/platform/ui_helpers.h"
-#include "reports/graph_window_texts.h"
+#include "graph/graph_window_texts.h"
 #include "ui/app_state.h"
 #include "ui/form_xg_chu_li.h"
 #include "ui/form_xg_fen_xi.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <functional>
 
-#include "axis/plot_scene.h"
+#include "graph/plot_scene.h"
 #include "data/text_file.h"
 #include "data/text_format.h"
 #include "ui/platform/app_setup.h"

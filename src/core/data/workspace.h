@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 
 namespace chengheng {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 
 namespace chengheng {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/workspace.h"
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 
 namespace chengheng {
 

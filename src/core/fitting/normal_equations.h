@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 
 namespace chengheng {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 
 namespace chengheng {
 

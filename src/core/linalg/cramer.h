@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "linalg/determinant.h"
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 
 namespace chengheng {
 

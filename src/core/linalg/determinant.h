@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 
 namespace chengheng {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "linalg/cramer.h"
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 
 namespace chengheng {
 

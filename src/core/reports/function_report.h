@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "axis/axis_scaling.h"
+#include "data/plot_data.h"
 #include "data/workspace.h"
 #include "fitting/one_variable.h"
 #include "numeric/number_text.h"

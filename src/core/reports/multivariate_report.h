@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fitting/multivariate.h"
-#include "linalg/matrix.h"
+#include "numeric/matrix.h"
 #include "numeric/number_text.h"
 
 namespace chengheng {

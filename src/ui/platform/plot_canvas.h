@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "axis/plot_scene.h"
+#include "graph/plot_scene.h"
 
 class QPaintEvent;
 

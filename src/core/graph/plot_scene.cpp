@@ -1,4 +1,4 @@
-#include "axis/plot_scene.h"
+#include "graph/plot_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "numeric/number_text.h"
 #include "numeric/numeric_error.h"
 #include "numeric/to_number.h"
-#include "reports/graph_window_texts.h"
+#include "graph/graph_window_texts.h"
 
 namespace chengheng {
 namespace {

@@ -1,4 +1,4 @@
-#include "reports/graph_window_texts.h"
+#include "graph/graph_window_texts.h"
 
 #include "numeric/number_text.h"
 #include "numeric/numeric_helpers.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "axis/axis_scaling.h"
+#include "data/plot_data.h"
 #include "data/workspace.h"
 #include "fitting/fit_quality.h"
 #include "fitting/one_variable.h"
