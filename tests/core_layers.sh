@@ -9,7 +9,7 @@ declare -A allowed=(
   [data]="data numeric"
   [fitting]="fitting data linalg numeric"
   [axis]="axis data numeric"
-  [reports]="reports fitting axis data linalg numeric"
+  [reports]="reports fitting data linalg numeric"
   [graph]="graph reports fitting axis data linalg numeric"
 )
 status=0

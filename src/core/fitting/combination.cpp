@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "fitting/fit_quality.h"
 #include "fitting/normal_equations.h"
@@ -54,6 +55,27 @@ CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup&
   const int rows = ws.RowCount;
   const int p = setup.term_count < 1 ? 1 : (setup.term_count > 3 ? 3 : setup.term_count);
   auto column_ok = [&](const CombinationTerm& t) { return t.column >= 1 && t.column <= Workspace::kColumnLimit; };
+  // Columns used through 线性函数: Y, and each group's terms that are in use.
+  std::vector<CombinationTerm> linear;
+  if (setup.y.transform == 0) linear.push_back(setup.y);
+  for (int g = 0; g < p; ++g) {
+    const CombinationGroup& group = setup.groups[static_cast<std::size_t>(g)];
+    const bool used[] = {true, group.op1 != 0, group.op2 != 0};
+    for (std::size_t t = 0; t < 3; ++t) {
+      if (used[t] && group.terms[t].transform == 0) linear.push_back(group.terms[t]);
+    }
+  }
+  for (const CombinationTerm& t : linear) {
+    if (!column_ok(t)) continue;  // reported as an assembly fault below
+    const DomainCheckResult d = CheckTransformDomain(ws.ValueMatrix, t.column, rows, 0, 0);
+    if (d.Failure != DomainFailure::None) {
+      out.outcome = CombinationOutcome::kDomain;
+      out.domain_column = t.column;
+      out.domain = d;
+      return out;
+    }
+  }
+
   Vector y(static_cast<std::size_t>(rows) + 1, 0.0);
   Matrix terms(rows + 1, p + 1);
   for (int r = 1; r <= rows; ++r) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "data/workspace.h"
+#include "fitting/transform_catalogue.h"
 #include "numeric/matrix.h"
 
 namespace chengheng {
@@ -46,6 +47,7 @@ enum class CombinationOutcome {
   kConstantFault,         // the numerator of A failed
   kCoefficientFault,      // the numerator of B, C or D failed (A is known)
   kOtherFault,            // any other floating-point fault in the fit
+  kDomain,                // a term or Y whose transform is 线性函数 meets a value beyond its range
 };
 
 struct CombinationResult {
@@ -56,6 +58,8 @@ struct CombinationResult {
   double S = 0;
   double T = 0;  // a fraction, rounded to 12 decimals
   bool mended = false;  // the coefficients are the exact least-squares ones (solve_check.h)
+  int domain_column = 0;     // kDomain: the column, and its failing row and value
+  DomainCheckResult domain;
 };
 
 // Fits Y = A + B*U [+ C*V [+ D*W]] over the workspace rows 1..RowCount with
@@ -63,7 +67,10 @@ struct CombinationResult {
 // least-squares ones (solve_check.h): where the rule fails, or the quick
 // test or D = 0 called a system singular whose exact determinant is not 0,
 // the exact coefficients, unrounded, give the fitted values, R, S and T
-// (mended); an exact determinant of 0 is kSingular.
+// (mended); an exact determinant of 0 is kSingular. Before anything is
+// computed, every column used through 线性函数 (Y and the terms in use) is
+// checked against that transform's range (other transforms are checked when
+// they are chosen): kDomain names the first failing column.
 CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup& setup, double k);
 
 }  // namespace chengheng

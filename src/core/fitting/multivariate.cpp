@@ -138,4 +138,46 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
   return out;
 }
 
+MultivariateOutcome CheckMultivariateRun(const MultivariateTable& table, int y_column, const ColumnChoices& choices,
+                                         int& domain_column, DomainCheckResult& domain) {
+  domain_column = 0;
+  domain = {};
+  if (CountRegressors(table, y_column, choices) == 0) return MultivariateOutcome::kNoRegressor;
+  if (y_column < 1 || y_column > table.TableColumns) return MultivariateOutcome::kNoY;
+  for (int c = 1; c <= table.TableColumns; ++c) {
+    const ColumnChoice& choice = choices[static_cast<std::size_t>(c)];
+    if ((!choice.selected && c != y_column) || choice.transform != 0) continue;
+    domain = CheckTransformDomain(table.TableValues, c, table.TableRows, 0, choice.pretreatment);
+    if (domain.Failure != DomainFailure::None) {
+      domain_column = c;
+      return MultivariateOutcome::kDomain;
+    }
+  }
+  return MultivariateOutcome::kSolved;
+}
+
+MultivariateRun RunMultivariateAnalysis(const MultivariateTable& table, int y_column, const ColumnChoices& choices,
+                                        double k, const MultivariateCallbacks& callbacks,
+                                        const std::function<bool()>& stop) {
+  MultivariateRun run;
+  auto stopped = [&] { return stop && stop(); };
+  run.outcome = CheckMultivariateRun(table, y_column, choices, run.domain_column, run.domain);
+  if (run.outcome != MultivariateOutcome::kSolved) return run;
+  if (stopped()) {
+    run.outcome = MultivariateOutcome::kStopped;
+    return run;
+  }
+  if (!AssembleModelData(table, y_column, choices, run.model)) {
+    run.outcome = MultivariateOutcome::kReadFault;
+    return run;
+  }
+  run.fit = MultivariateFit(run.model.m, run.model.p, run.model.Y, run.model.X, k, callbacks);
+  if (stopped()) {
+    run.outcome = MultivariateOutcome::kStopped;
+    return run;
+  }
+  run.outcome = run.fit.ok ? MultivariateOutcome::kSolved : MultivariateOutcome::kFitFault;
+  return run;
+}
+
 }  // namespace chengheng

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/workspace.h"
+#include "fitting/transform_catalogue.h"
 #include "numeric/matrix.h"
 
 namespace chengheng {
@@ -87,5 +88,42 @@ struct MultivariateCallbacks {
 // are used (mended); an exact determinant of 0 fails the fit.
 MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, const Matrix& x,
                                       double k, const MultivariateCallbacks& callbacks = {});
+
+// ---------------------------------------------------------------------------
+// One run of the multivariate analysis, as the window and chengheng-cli make
+// it.
+
+enum class MultivariateOutcome {
+  kSolved,
+  kNoRegressor,  // no column besides Y is selected
+  kNoY,          // no Y column
+  kDomain,       // a value outside what 线性函数 itself accepts (beyond ±9.99999999999999E+300)
+  kReadFault,    // a transform gave NumericErrorValue while the model was assembled
+  kFitFault,     // normal equations, a singular system or any other fault
+  kStopped,      // the caller asked the run to stop
+};
+
+// The checks made before anything is computed, in this order: a regressor,
+// a Y column (y_column 0: none), and the range of 线性函数 on every used
+// column whose transform is 线性函数 (other transforms are checked when they
+// are chosen). kSolved when all pass; domain holds the failing column's
+// check for kDomain.
+MultivariateOutcome CheckMultivariateRun(const MultivariateTable& table, int y_column, const ColumnChoices& choices,
+                                         int& domain_column, DomainCheckResult& domain);
+
+struct MultivariateRun {
+  MultivariateOutcome outcome = MultivariateOutcome::kFitFault;
+  int domain_column = 0;     // kDomain: the column and its failing row and value
+  DomainCheckResult domain;
+  MultivariateModel model;   // from kReadFault on: the model as assembled
+  MultivariateFitResult fit;  // kSolved: the fit
+};
+
+// CheckMultivariateRun, then the model (AssembleModelData) and the fit
+// (MultivariateFit with the callbacks). `stop`, when given and set, ends the
+// run with kStopped at the next stage.
+MultivariateRun RunMultivariateAnalysis(const MultivariateTable& table, int y_column, const ColumnChoices& choices,
+                                        double k, const MultivariateCallbacks& callbacks = {},
+                                        const std::function<bool()>& stop = {});
 
 }  // namespace chengheng

@@ -97,4 +97,19 @@ std::string BuildErrorReport(const ErrorReportInput& in) {
   return BuildErrorReport(in, ComputeErrorFigures(in));
 }
 
+ErrorReportInput ErrorReportInputFor(const AnalysisSelection& selection, double error_baseline,
+                                     const std::string& error_baseline_text, int decimals, const CivilDate& date) {
+  ErrorReportInput in;
+  in.point_count = selection.PointCount;
+  in.y = selection.YData;
+  in.x = selection.XData;
+  in.y_name = selection.YName;
+  in.x_name = selection.XName;
+  in.error_baseline = error_baseline;
+  in.error_baseline_text = error_baseline_text;
+  in.decimals = decimals;
+  in.date = date;
+  return in;
+}
+
 }  // namespace chengheng

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "data/workspace.h"
 #include "fitting/one_variable.h"
 #include "numeric/number_text.h"
 
@@ -23,6 +24,12 @@ struct ErrorReportInput {
   int decimals = 4;  // 3..14
   CivilDate date;
 };
+
+// The report input for the analysis selection (Y, X, their names and the
+// point count), the error baseline and the decimals. The selection must
+// outlive the input: its values are viewed, not copied.
+ErrorReportInput ErrorReportInputFor(const AnalysisSelection& selection, double error_baseline,
+                                     const std::string& error_baseline_text, int decimals, const CivilDate& date);
 
 struct ErrorReportFigures {
   double dmin = 0;    // smallest |Y(i) - X(i)|

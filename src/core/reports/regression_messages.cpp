@@ -4,7 +4,9 @@
 
 namespace chengheng {
 
-TitledMessage TransformDomainMessage(int column, const DomainCheckResult& failure, int transform) {
+namespace {
+
+TitledMessage DomainMessage(int column, const DomainCheckResult& failure, int transform, bool with_fallback) {
   const TransformEntry& t = Transform(transform);
   const std::string& name = t.TransformName;
   std::string second;
@@ -25,9 +27,19 @@ TitledMessage TransformDomainMessage(int column, const DomainCheckResult& failur
   TitledMessage m;
   m.title = DomainFailureText(failure.Failure);
   m.text = "对于第 " + std::to_string(column) + " 列、第 " + std::to_string(failure.Row) + " 行的数据 X= " +
-           GeneralText(failure.Value) + " 的值，" + "\r\n\r\n" + second + "\r\n\r\n" +
-           "你当前的函数选项被取消了！程序自动选择[线性函数]！";
+           GeneralText(failure.Value) + " 的值，" + "\r\n\r\n" + second;
+  if (with_fallback) m.text += "\r\n\r\n你当前的函数选项被取消了！程序自动选择[线性函数]！";
   return m;
+}
+
+}  // namespace
+
+TitledMessage TransformDomainMessage(int column, const DomainCheckResult& failure, int transform) {
+  return DomainMessage(column, failure, transform, true);
+}
+
+TitledMessage RunDomainMessage(int column, const DomainCheckResult& failure, int transform) {
+  return DomainMessage(column, failure, transform, false);
 }
 
 std::string CombinationMessage(CombinationOutcome outcome) {
@@ -45,6 +57,7 @@ std::string CombinationMessage(CombinationOutcome outcome) {
     case CombinationOutcome::kCoefficientFault:
       return "第六步：转换行列式溢出错误？";
     case CombinationOutcome::kOtherFault:
+    case CombinationOutcome::kDomain:  // a titled message of its own: RunDomainMessage
       break;
   }
   return "Error！相关回归分析过程中出现错误，可能存在溢出错误或除零错误！";

@@ -17,6 +17,11 @@ struct TitledMessage {
 };
 TitledMessage TransformDomainMessage(int column, const DomainCheckResult& failure, int transform);
 
+// The same message for a value that fails when an analysis runs, with the
+// transform kept: without the closing sentence about returning to 线性函数
+// (which cannot help when 线性函数 itself is the transform that failed).
+TitledMessage RunDomainMessage(int column, const DomainCheckResult& failure, int transform);
+
 // The messages of the multivariate window.
 inline constexpr const char* kMultivariateNoRegressor = "请选择X1--Xn数据项，至少需要选择一个自变量！！！";
 inline constexpr const char* kMultivariateNoY = "请设定 Y= 项（进行专题分析的数据项）！！！";
