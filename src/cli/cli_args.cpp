@@ -1,35 +1,20 @@
 #include "cli_args.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
+#include <iterator>
 
 namespace chengheng::cli {
 
-Args::Args(const std::vector<std::string>& argv, std::size_t first, const std::set<std::string>& valued,
-           const std::set<std::string>& flags) {
-  for (std::size_t i = first; i < argv.size(); ++i) {
-    const std::string& a = argv[i];
-    if ((a.size() > 2 && a.starts_with("--")) || a == "-o") {
-      std::string name = a;
-      std::optional<std::string> inline_value;
-      if (const auto eq = a.find('='); eq != std::string::npos) {
-        name = a.substr(0, eq);
-        inline_value = a.substr(eq + 1);
-      }
-      if (flags.count(name) && !inline_value) {
-        flags_.insert(name);
-      } else if (valued.count(name)) {
-        if (inline_value) {
-          values_.emplace(name, *inline_value);
-        } else if (i + 1 < argv.size()) {
-          values_.emplace(name, argv[++i]);
-        } else {
-          throw CliError(kUsageStatus, "option " + name + " needs a value");
-        }
-      } else {
-        throw CliError(kUsageStatus, "unknown option " + name);
-      }
+Args::Args(const CLI::App& parsed) {
+  for (const CLI::Option* option : parsed.get_options()) {
+    if (option->count() == 0) continue;
+    if (option->get_positional()) {
+      positional_.insert(positional_.end(), option->results().begin(), option->results().end());
+    } else if (option->get_expected_max() == 0) {
+      if (option->as<bool>()) flags_.insert(option->get_name());  // --swap=false clears
     } else {
-      positional_.push_back(a);
+      for (const std::string& value : option->results()) values_.emplace(option->get_name(), value);
     }
   }
 }

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace chengheng::cli {
 
 // A failure the command line reports on standard error with an exit status.
@@ -15,20 +19,22 @@ struct CliError : std::runtime_error {
   int status;
 };
 
-inline constexpr int kUsageStatus = 2;
+// Exit statuses: 0 success, 1 a data error (a file that cannot be read, data
+// the analysis cannot use, an analysis that fails), 2 a usage error.
 inline constexpr int kDataStatus = 1;
+inline constexpr int kUsageStatus = 2;
 
-// The arguments of one subcommand: positional words, options with a value
-// (repeatable ones keep every value in order) and flags.
+// The arguments of one subcommand after the command-line parser has matched
+// them: positional words in the order of their declaration, options with a
+// value (repeatable ones keep every value in order) and flags, each option
+// under its first name ("--y", "-o").
 class Args {
  public:
-  // Splits argv[first..] by the given option names; an unknown option or a
-  // missing value is a usage error.
-  Args(const std::vector<std::string>& argv, std::size_t first, const std::set<std::string>& valued,
-       const std::set<std::string>& flags);
+  explicit Args(const CLI::App& parsed);
 
   const std::vector<std::string>& Positional() const { return positional_; }
   bool Flag(const std::string& name) const { return flags_.count(name) > 0; }
+  // The last value given for the option.
   std::optional<std::string> Value(const std::string& name) const;
   std::vector<std::string> Values(const std::string& name) const;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <set>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,13 +56,28 @@ std::pair<int, int> ParseAssignment(const std::string& text, const std::string& 
 CombinationTerm ParseTerm(const std::string& text, const Workspace& ws, const std::string& option);
 CombinationGroup ParseGroup(const std::string& text, const Workspace& ws, const std::string& option);
 
-// The plot command, present when the program is built with its graphics.
-struct PlotCommandEntry {
+// One option of a subcommand as its help lists it.
+struct OptionSpec {
+  std::string name;   // "--y", "-o"
+  std::string value;  // how the value is written ("COL"); empty for a flag
   std::string help;
-  std::set<std::string> valued;
-  std::set<std::string> flags;
+  bool repeatable = false;  // every value is kept, in order; otherwise the last counts
+};
+
+// A subcommand: the usage lines, what it does, its positional words and
+// options (the common options are added to every subcommand), and the
+// function that runs it.
+struct CommandSpec {
+  std::string name;
+  std::string summary;                 // its line in the list of commands
+  std::vector<std::string> synopsis;   // the usage lines, after "chengheng-cli "
+  std::string description;
+  std::vector<std::pair<std::string, std::string>> positionals;  // name, help
+  std::vector<OptionSpec> options;
   std::function<int(const Args&, const CommonOptions&)> run;
 };
-PlotCommandEntry PlotCommand();
+
+// The plot command, present when the program is built with its graphics.
+std::optional<CommandSpec> PlotCommand();
 
 }  // namespace chengheng::cli

@@ -2,11 +2,10 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <iterator>
-#include <map>
+#include <optional>
 #include <sstream>
 
 #include "axis/axis_scaling.h"
@@ -48,9 +47,9 @@ int Read(const Args& a, const CommonOptions& o) {
     std::string error;
     if (!WriteTextFile(*out, text + "\r\n", error)) throw CliError(kDataStatus, *out + ": " + error);
   }
-  text += "rows=" + std::to_string(ws.RowCount) + " valid=" + std::to_string(ws.ValidColumnCount) +
-          " max=" + std::to_string(ws.MaxColumnCount) + "\r\n";
   Emit(text, o);
+  // The summary goes apart from the data, so that standard output is the tidy text alone.
+  std::cerr << "rows=" << ws.RowCount << " valid=" << ws.ValidColumnCount << " max=" << ws.MaxColumnCount << "\n";
   return 0;
 }
 
@@ -293,8 +292,9 @@ int Solve(const Args& a, const CommonOptions& o) {
     y[static_cast<std::size_t>(r)] = f[0];
     for (int k = 1; k <= n; ++k) m(r, k) = f[static_cast<std::size_t>(k)];
   }
-  Emit(SolveEquationSystem(n, y, m).text + "\r\n", o);
-  return 0;
+  const EquationSolveResult result = SolveEquationSystem(n, y, m);
+  Emit(result.text + "\r\n", o);
+  return result.ok ? 0 : kDataStatus;
 }
 
 // ---- calc ------------------------------------------------------------------
@@ -309,103 +309,93 @@ int Calc(const Args& a, const CommonOptions& o) {
   return 0;
 }
 
-struct Command {
-  const char* help;
-  std::set<std::string> valued;
-  std::set<std::string> flags;
-  std::function<int(const Args&, const CommonOptions&)> run;
-};
-
-const std::set<std::string> kCommonValued = {"--k", "--date"};
-const std::set<std::string> kCommonFlags = {"--no-label-rule", "--crlf", "--help"};
-
-std::set<std::string> With(std::set<std::string> base, std::initializer_list<std::string> more) {
-  base.insert(more);
-  return base;
-}
-
-const std::map<std::string, Command>& Commands() {
-  static const std::map<std::string, Command> commands = {
-      {"read",
-       {"chengheng-cli read FILE [--no-labels-out] [-o OUT.txt]\n"
-        "  Prints the data as read, in the program's tidy text format, then rows=R valid=V max=M.\n"
-        "  With -o, also saves that text to OUT.txt as the program's save command does (GB18030, CR LF).\n",
-        With(kCommonValued, {"-o"}), With(kCommonFlags, {"--no-labels-out"}), Read}},
-      {"stats",
-       {"chengheng-cli stats FILE [--decimals 1..9|max]\n"
-        "  Prints the statistics table, one line per item, cells separated by TAB (default 4 decimals).\n",
-        With(kCommonValued, {"--decimals"}), kCommonFlags, Stats}},
-      {"det",
-       {"chengheng-cli det FILE --order N\n"
-        "  Prints the determinant of the top-left N x N block of values (N = 2..9).\n",
-        With(kCommonValued, {"--order"}), kCommonFlags, Det}},
-      {"fit",
-       {"chengheng-cli fit FILE --y COL --x COL [--form I] [--mode 0|1]\n"
-        "  Fits function form I (0..28, default 1) of Y against X (X 0: the point numbers) with the\n"
-        "  linear term mode (0: + A, 1: + A + B*X, default 1); prints A..D, the status line and the R line.\n",
-        With(kCommonValued, {"--y", "--x", "--form", "--mode"}), kCommonFlags, Fit}},
-      {"report",
-       {"chengheng-cli report FILE --y COL --x COL [--mode 0|1] [--swap]\n"
-        "  Fits forms 1..28 in turn and prints them in catalogue order, then ranked by R.\n",
-        With(kCommonValued, {"--y", "--x", "--mode"}), With(kCommonFlags, {"--swap"}), Report}},
-      {"errors",
-       {"chengheng-cli errors FILE --y COL --x COL [--decimals 3..14]\n"
-        "  Prints the systematic error report of Y against the reference X (default 4 decimals).\n",
-        With(kCommonValued, {"--y", "--x", "--decimals"}), kCommonFlags, Errors}},
-      {"multi",
-       {"chengheng-cli multi FILE [--y COL] [--use LIST] [--transform COL=T] [--pretreat COL=P]\n"
-        "  Multivariate regression of column Y (default 1) on the other used columns (default 1..10).\n"
-        "  LIST: columns such as 1,2,5-8. T: transform 0..34; P: pre-treatment 0..7 (repeatable).\n",
-        With(kCommonValued, {"--y", "--use", "--transform", "--pretreat"}), kCommonFlags, Multi}},
-      {"combo",
-       {"chengheng-cli combo FILE --y COL[:T] --u TERMS [--v TERMS] [--w TERMS]\n"
-        "  Fits Y = A + B*U + C*V + D*W. TERMS: up to three COL:T terms joined by * / + -, applied\n"
-        "  from left to right, e.g. 1:0*2:16/3:0.\n",
-        With(kCommonValued, {"--y", "--u", "--v", "--w"}), kCommonFlags, Combo}},
-      {"solve",
-       {"chengheng-cli solve FILE\n"
-        "  Each non-empty line is one equation: Y, a1, a2, ..., an (comma or TAB separated), n lines\n"
-        "  for n unknowns (2..24). Prints the solution by Cramer's rule.\n",
-        kCommonValued, kCommonFlags, Solve}},
-      {"calc",
-       {"chengheng-cli calc FUNCTION X\n"
-        "  FUNCTION: sin cos tan cot sec csc arcsin arccos arctan arccot arcsec arccsc sinh cosh ln lg;\n"
-        "  angles in degrees.\n",
-        kCommonValued, kCommonFlags, Calc}},
-  };
-  return commands;
-}
+const std::pair<std::string, std::string> kDataFile = {"FILE", "the data file (- reads standard input)"};
+const OptionSpec kY = {"--y", "COL", "column of Y"};
+const OptionSpec kX = {"--x", "COL", "column of X"};
+const OptionSpec kXOrPoints = {"--x", "COL", "column of X; 0: the point numbers"};
+const OptionSpec kMode = {"--mode", "0|1", "linear term mode: 0 + A, 1 + A + B*X (default 1)"};
 
 }  // namespace
 
-int RunCommand(const std::vector<std::string>& args) {
-  const std::string& name = args[1];
-  const auto& commands = Commands();
-  auto it = commands.find(name);
-  if (it == commands.end()) {
-    if (auto plot = PlotCommand(); plot.run && name == "plot") {
-      const Args a(args, 2, plot.valued, plot.flags);
-      if (a.Flag("--help")) {
-        std::fputs(plot.help.c_str(), stdout);
-        return 0;
-      }
-      return plot.run(a, ParseCommonOptions(a));
-    }
-    throw CliError(kUsageStatus, "unknown command " + name + " (try --help)");
-  }
-  const Command& c = it->second;
-  const Args a(args, 2, c.valued, c.flags);
-  if (a.Flag("--help")) {
-    std::fputs(c.help, stdout);
-    std::fputs("\ncommon options: --k PERCENT (error baseline, default 15), --date YYYY-MM-DD,\n"
-               "  --no-label-rule (a line has a label only when it starts with a character outside\n"
-               "  0123456789.+-; without it the first field of every line is its label),\n"
-               "  --crlf (CR LF line ends).\n"
-               "FILE may be - for standard input.\n",
-               stdout);
-    return 0;
-  }
-  return c.run(a, ParseCommonOptions(a));
+std::vector<CommandSpec> CommandTable() {
+  std::vector<CommandSpec> table = {
+      {"read", "the data as read, in tidy form",
+       {"read FILE [--no-labels-out] [-o OUT.txt]"},
+       "Prints the data as read, in the program's tidy text format, and writes the line\n"
+       "rows=R valid=V max=M to standard error (the rows, the valid columns and the longest row).",
+       {kDataFile},
+       {{"--no-labels-out", "", "print the values without the label column"},
+        {"-o", "OUT.txt", "also save the text to OUT.txt as the program's save command does (GB18030, CR LF)"}},
+       Read},
+      {"stats", "descriptive statistics of every column",
+       {"stats FILE [--decimals 1..9|max]"},
+       "Prints the statistics table, one line per item, cells separated by TAB.",
+       {kDataFile},
+       {{"--decimals", "1..9|max", "decimals of the cells (default 4); max: the general form"}},
+       Stats},
+      {"det", "determinant of the top-left N x N block",
+       {"det FILE --order N"},
+       "Prints the determinant of the top-left N x N block of values.",
+       {kDataFile},
+       {{"--order", "2..9", "N, the order of the block"}},
+       Det},
+      {"fit", "one-variable fit of one function form",
+       {"fit FILE --y COL --x COL [--form I] [--mode 0|1]"},
+       "Fits function form I of Y against X; prints A..D, the status line and the R line.",
+       {kDataFile},
+       {kY, kXOrPoints, {"--form", "0..28", "function form (default 1)"}, kMode},
+       Fit},
+      {"report", "all function forms, ranked by R",
+       {"report FILE --y COL --x COL [--mode 0|1] [--swap]"},
+       "Fits forms 1..28 in turn and prints them in catalogue order, then ranked by R.",
+       {kDataFile},
+       {kY, kXOrPoints, kMode, {"--swap", "", "exchange X and Y"}},
+       Report},
+      {"errors", "systematic error report",
+       {"errors FILE --y COL --x COL [--decimals 3..14]"},
+       "Prints the systematic error report of Y against the reference X.",
+       {kDataFile},
+       {kY, kX, {"--decimals", "3..14", "decimals of the figures (default 4)"}},
+       Errors},
+      {"multi", "multivariate regression",
+       {"multi FILE [--y COL] [--use LIST] [--transform COL=T]... [--pretreat COL=P]..."},
+       "Multivariate regression of column Y on the other used columns.",
+       {kDataFile},
+       {{"--y", "COL", "column of Y (default 1)"},
+        {"--use", "LIST", "the columns used, such as 1,2,5-8 (default 1-10)"},
+        {"--transform", "COL=T", "transform 0..34 of a column (repeatable)", true},
+        {"--pretreat", "COL=P", "pre-treatment 0..7 of a column (repeatable)", true}},
+       Multi},
+      {"combo", "combination regression",
+       {"combo FILE --y COL[:T] --u TERMS [--v TERMS [--w TERMS]]"},
+       "Fits Y = A + B*U + C*V + D*W. TERMS: up to three COL:T terms (column, transform 0..34,\n"
+       "default 0) joined by * / + -, applied from left to right, e.g. 1:0*2:16/3:0.",
+       {kDataFile},
+       {{"--y", "COL[:T]", "Y: a column and its transform"},
+        {"--u", "TERMS", "the terms of U"},
+        {"--v", "TERMS", "the terms of V"},
+        {"--w", "TERMS", "the terms of W (needs --v)"}},
+       Combo},
+      {"solve", "linear equation system by Cramer's rule",
+       {"solve FILE"},
+       "Solves n equations in n unknowns (2..24) by Cramer's rule and prints the solution, or the\n"
+       "equation window's error text and exit status 1 when there is no unique solution.\n"
+       "Each non-empty line of FILE is one equation: Y, a1, a2, ..., an, separated by commas or TABs.\n"
+       "Cells are read as the equation window reads them: the number at the start of a cell\n"
+       "(an empty or non-numeric cell is 0), rounded to 15 significant digits.",
+       {{"FILE", "the equations (- reads standard input)"}},
+       {},
+       Solve},
+      {"calc", "one of sixteen common functions",
+       {"calc FUNCTION X"},
+       "Prints the value of FUNCTION at X as the calculator shows it; angles in degrees.",
+       {{"FUNCTION", "sin cos tan cot sec csc arcsin arccos arctan arccot arcsec arccsc sinh cosh ln lg"},
+        {"X", "the argument (write -.5 as -0.5)"}},
+       {},
+       Calc},
+  };
+  if (std::optional<CommandSpec> plot = PlotCommand()) table.push_back(std::move(*plot));
+  return table;
 }
 
 }  // namespace chengheng::cli

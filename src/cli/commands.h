@@ -1,12 +1,13 @@
 #pragma once
 
-#include <string>
 #include <vector>
+
+#include "cli_common.h"
 
 namespace chengheng::cli {
 
-// Runs the subcommand named by args[1]; returns the exit status. Failures are
-// thrown as CliError.
-int RunCommand(const std::vector<std::string>& args);
+// Every subcommand in the order of the list of commands (plot last, when the
+// program is built with its graphics).
+std::vector<CommandSpec> CommandTable();
 
 }  // namespace chengheng::cli

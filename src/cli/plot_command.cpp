@@ -20,18 +20,6 @@
 namespace chengheng::cli {
 namespace {
 
-const char* const kPlotHelp =
-    "chengheng-cli plot FILE --y COL --x COL [--form I] [--mode 0|1] [--swap] -o OUT.png|OUT.svg\n"
-    "chengheng-cli plot --function I [--mode 0|1] [--params A,B,C,D] -o OUT.png|OUT.svg\n"
-    "  Draws the graph window's picture after its first run and prints the status line under it.\n"
-    "  With FILE: the points of Y against X (X 0: the point numbers), automatic axes, and the\n"
-    "  fitted curve of form I (0..28, default 1) with the linear term mode (default 1);\n"
-    "  --swap exchanges X and Y. With --function: the curve of form I over its demonstration\n"
-    "  ranges, linear term mode default 0, parameters A = 0 and 1 for each other parameter the\n"
-    "  form shows; --params replaces them from the left (A first).\n"
-    "  The picture is 800 x 600 pixels (12000 x 9000 twips). --k PERCENT sets the error\n"
-    "  baseline of T in the status line (default 15).\n";
-
 // Qt's own notes on the environment (a missing runtime folder) are no news
 // for a batch command; everything else is passed on.
 void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -150,13 +138,26 @@ int Run(const Args& a, const CommonOptions& o) {
 
 }  // namespace
 
-PlotCommandEntry PlotCommand() {
-  PlotCommandEntry command;
-  command.help = kPlotHelp;
-  command.valued = {"--k", "--date", "--y", "--x", "--form", "--mode", "--function", "--params", "-o"};
-  command.flags = {"--no-label-rule", "--crlf", "--help", "--swap"};
-  command.run = Run;
-  return command;
+std::optional<CommandSpec> PlotCommand() {
+  return CommandSpec{
+      "plot", "the graph of a fit, as a PNG or SVG picture",
+      {"plot FILE --y COL --x COL [--form I] [--mode 0|1] [--swap] -o OUT.png|OUT.svg",
+       "plot --function I [--mode 0|1] [--params A,B,C,D] -o OUT.png|OUT.svg"},
+      "Draws the graph window's picture after its first run and prints the status line under it.\n"
+      "With FILE: the points of Y against X, automatic axes, and the fitted curve of form I with\n"
+      "the linear term mode. With --function: the curve of form I over its demonstration ranges,\n"
+      "parameters A = 0 and 1 for each other parameter the form shows. The picture is 800 x 600\n"
+      "pixels (12000 x 9000 twips); --k sets the error baseline of T in the status line.",
+      {{"FILE", "the data file (- reads standard input)"}},
+      {{"-o", "OUT.png|OUT.svg", "the picture to write"},
+       {"--y", "COL", "column of Y"},
+       {"--x", "COL", "column of X; 0: the point numbers"},
+       {"--form", "0..28", "function form of the fitted curve (default 1)"},
+       {"--mode", "0|1", "linear term mode: 0 + A, 1 + A + B*X (default 1; with --function 0)"},
+       {"--swap", "", "exchange X and Y"},
+       {"--function", "0..28", "draw function form I without data"},
+       {"--params", "A,B,C,D", "parameters of --function, replacing the defaults from the left"}},
+      Run};
 }
 
 }  // namespace chengheng::cli

@@ -3,6 +3,6 @@
 namespace chengheng::cli {
 
 // Built without the graphics: there is no plot command.
-PlotCommandEntry PlotCommand() { return {}; }
+std::optional<CommandSpec> PlotCommand() { return std::nullopt; }
 
 }  // namespace chengheng::cli
