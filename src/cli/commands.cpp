@@ -145,16 +145,8 @@ int Errors(const Args& a, const CommonOptions& o) {
     decimals = ParseInt(*d, "--decimals");
     if (decimals < 3 || decimals > 14) throw CliError(kUsageStatus, "--decimals must be 3..14");
   }
-  ErrorReportInput in;
-  in.point_count = s.selection.PointCount;
-  in.y = s.selection.YData;
-  in.x = s.selection.XData;
-  in.y_name = s.selection.YName;
-  in.x_name = s.selection.XName;
-  in.error_baseline = o.error_baseline;
-  in.error_baseline_text = o.error_baseline_text;
-  in.decimals = decimals;
-  in.date = o.date;
+  const ErrorReportInput in =
+      ErrorReportInputFor(s.selection, o.error_baseline, o.error_baseline_text, decimals, o.date);
   Emit(BuildErrorReport(in), o);
   return 0;
 }
@@ -199,14 +191,19 @@ int Multi(const Args& a, const CommonOptions& o) {
       throw CliError(kDataStatus, m.title + "\n" + ToLf(m.text));
     }
   }
-  if (CountRegressors(table, y, choices) == 0) throw CliError(kDataStatus, kMultivariateNoRegressor);
-  MultivariateModel model;
-  if (!AssembleModelData(table, y, choices, model)) throw CliError(kDataStatus, TrimBlanksOf(kMultivariateReadFault));
-  const MultivariateFitResult fit = MultivariateFit(model.m, model.p, model.Y, model.X, o.error_baseline);
-  if (!fit.ok) throw CliError(kDataStatus, TrimBlanksOf(kMultivariateFitFault));
-
+  const MultivariateRun run = RunMultivariateAnalysis(table, y, choices, o.error_baseline);
+  switch (run.outcome) {
+    case MultivariateOutcome::kSolved:
+      break;
+    case MultivariateOutcome::kDomain: {
+      const TitledMessage m = RunDomainMessage(run.domain_column, run.domain, 0);
+      throw CliError(kDataStatus, m.title + "\n" + ToLf(m.text));
+    }
+    default:
+      throw CliError(kDataStatus, TrimBlanksOf(MultivariateMessage(run.outcome)));
+  }
   const MultivariateReportInput in =
-      MultivariateReportInputFor(table, y, choices, model, fit, o.error_baseline_text, o.date);
+      MultivariateReportInputFor(table, y, choices, run.model, run.fit, o.error_baseline_text, o.date);
   Emit(BuildMultivariateReport(in), o);
   return 0;
 }
@@ -237,6 +234,7 @@ int Combo(const Args& a, const CommonOptions& o) {
   }
   if (a.Value("--w") && !a.Value("--v")) throw CliError(kUsageStatus, "--w needs --v");
   for (const CombinationTerm& t : checked) {
+    if (t.transform == 0) continue;  // 线性函数 is checked when the fit runs
     const DomainCheckResult r = CheckTransformDomain(ws.ValueMatrix, t.column, ws.RowCount, t.transform, 0);
     if (r.Failure != DomainFailure::None) {
       const TitledMessage m = TransformDomainMessage(t.column, r, t.transform);
@@ -244,6 +242,10 @@ int Combo(const Args& a, const CommonOptions& o) {
     }
   }
   const CombinationResult r = RunCombinationFit(ws, setup, o.error_baseline);
+  if (r.outcome == CombinationOutcome::kDomain) {
+    const TitledMessage m = RunDomainMessage(r.domain_column, r.domain, 0);
+    throw CliError(kDataStatus, m.title + "\n" + ToLf(m.text));
+  }
   if (r.outcome != CombinationOutcome::kSolved) throw CliError(kDataStatus, CombinationMessage(r.outcome));
   const CombinationResultTexts t = FormatCombinationResult(r);
   std::string text;

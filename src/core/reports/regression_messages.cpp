@@ -42,6 +42,24 @@ TitledMessage RunDomainMessage(int column, const DomainCheckResult& failure, int
   return DomainMessage(column, failure, transform, false);
 }
 
+std::string MultivariateMessage(MultivariateOutcome outcome) {
+  switch (outcome) {
+    case MultivariateOutcome::kNoRegressor:
+      return kMultivariateNoRegressor;
+    case MultivariateOutcome::kNoY:
+      return kMultivariateNoY;
+    case MultivariateOutcome::kReadFault:
+      return kMultivariateReadFault;
+    case MultivariateOutcome::kFitFault:
+      return kMultivariateFitFault;
+    case MultivariateOutcome::kSolved:
+    case MultivariateOutcome::kDomain:
+    case MultivariateOutcome::kStopped:
+      break;
+  }
+  return std::string();
+}
+
 std::string CombinationMessage(CombinationOutcome outcome) {
   switch (outcome) {
     case CombinationOutcome::kSolved:

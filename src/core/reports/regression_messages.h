@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fitting/combination.h"
+#include "fitting/multivariate.h"
 #include "fitting/transform_catalogue.h"
 
 namespace chengheng {
@@ -29,6 +30,11 @@ inline constexpr const char* kMultivariateLongWarning =
     "当选定数据的列数超过9列后，计算时间将逐渐成倍增加，可能从几分钟逐步增加到几小时。请你耐心等待！";
 inline constexpr const char* kMultivariateReadFault = " Error -- 读取数据时出现异常！！！";
 inline constexpr const char* kMultivariateFitFault = " Error -- 除数为零或数据溢出，无法得到计算结果！！！";
+
+// The message of a multivariate run that ended without a fit (empty for
+// kSolved, kStopped and kDomain, which has a titled message of its own:
+// RunDomainMessage).
+std::string MultivariateMessage(MultivariateOutcome outcome);
 
 // The message of a failed combination run (empty for kSolved).
 std::string CombinationMessage(CombinationOutcome outcome);
