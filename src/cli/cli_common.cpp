@@ -8,6 +8,7 @@
 #include "data/text_file.h"
 #include "data/text_format.h"
 #include "fitting/transform_catalogue.h"
+#include "reports/error_report.h"
 #include "numeric/display_width.h"
 #include "numeric/to_number.h"
 
@@ -120,7 +121,7 @@ Selection SelectColumns(const Args& a, const Workspace& ws, bool allow_x0) {
   const int xc = ParseInt(*x, "--x");
   if (yc < 1 || yc > ws.ValidColumnCount) throw UnknownColumn("--y", yc, ws.ValidColumnCount);
   if (xc < (allow_x0 ? 0 : 1) || xc > ws.ValidColumnCount) {
-    if (xc == 0) throw CliError(kDataStatus, "缺少数据！没有设定 X 值列！");
+    if (xc == 0) throw CliError(kDataStatus, kErrorAnalysisNeedsX);
     throw UnknownColumn("--x", xc, ws.ValidColumnCount);
   }
   Selection s;

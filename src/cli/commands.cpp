@@ -28,6 +28,7 @@
 #include "reports/error_report.h"
 #include "reports/function_report.h"
 #include "graph/graph_window_texts.h"
+#include "graph/plot_scene.h"
 #include "reports/multivariate_report.h"
 #include "reports/regression_messages.h"
 #include "reports/report_common.h"
@@ -118,7 +119,7 @@ int Fit(const Args& a, const CommonOptions& o) {
   if (fit.mended) text += std::string(kFitRecomputedNotice) + "\r\n";
   Emit(text, o);
   if (!fit.ok) {
-    std::cerr << "chengheng-cli: 计算数据的相关性时出错了，数据溢出！！！\n";
+    std::cerr << "chengheng-cli: " << kGraphFitFaultText << "\n";
     return kDataStatus;
   }
   return 0;

@@ -44,6 +44,10 @@ struct ErrorReportFigures {
   std::string verdict;        // CorrelationVerdict(R)
 };
 
+// The message when the error analysis is asked for with the point numbers
+// as X (it needs a reference column).
+inline constexpr const char* kErrorAnalysisNeedsX = "缺少数据！没有设定 X 值列！";
+
 // The decimals list "3 位小数" .. "14 位小数" (index 0..11, k = index + 3).
 const std::array<std::string, 12>& ErrorReportDecimalsEntries();
 inline constexpr int kErrorReportDefaultEntry = 1;  // "4 位小数"
