@@ -11,6 +11,7 @@
 #include "reports/equation_report.h"
 #include "ui/platform/spreadsheet_grid.h"
 #include "ui/platform/ui_helpers.h"
+#include "ui/platform/wrap_label.h"
 
 namespace chengheng {
 namespace {
@@ -69,6 +70,7 @@ void FormFangCheng::BuildControls() {
   sp_biao_->SetDefaultFont(SongFont(10.5));
   sp_biao_->SetHeadersVisible(false);
   sp_biao_->SetDefaultRowHeight(22);
+  sp_biao_->FitColumnsToText(kFittedColumnDigits);
   connect(sp_biao_, &SpreadsheetGrid::CellsChanged, this, [this] { label_jie_guo_->clear(); });
 
   auto* read = MakeLabel(this, "LabRead", kReadNote, 240, 6495, 14640, 330);
@@ -82,9 +84,13 @@ void FormFangCheng::BuildControls() {
   SetBackground(but_ji_suan_, kSolveGreen);
   connect(but_ji_suan_, &QPushButton::clicked, this, &FormFangCheng::Solve);
 
-  label_jie_guo_ = MakeLabel(this, "LabelJieGuo", QString(), 240, 7560, 14640, 1680);
+  // A long result wraps between items, never inside one.
+  auto* result = new WrapLabel(QString(), this);
+  result->setObjectName(QStringLiteral("LabelJieGuo"));
+  result->SetBlanksJoin(true);
+  PlaceTwips(result, 240, 7560, 14640, 1680);
+  label_jie_guo_ = result;
   label_jie_guo_->setFont(SongFont(10.5));
-  label_jie_guo_->setWordWrap(true);
   label_jie_guo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label_jie_guo_->setFrameShape(QFrame::StyledPanel);
   label_jie_guo_->setFrameShadow(QFrame::Sunken);

@@ -15,13 +15,6 @@ const QColor kDarkRed(128, 0, 0);
 
 QString FromView(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QLineEdit* MakeBox(QWidget* parent, const char* name, double x, double y, double w, double h) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  PlaceTwips(e, x, y, w, h);
-  return e;
-}
-
 }  // namespace
 
 FormHanShuJSQ::FormHanShuJSQ(QWidget* parent) : QDialog(parent) {
@@ -39,7 +32,7 @@ void FormHanShuJSQ::BuildControls() {
   name->setAlignment(Qt::AlignCenter);
   SetTextColor(name, kDarkBlue);
 
-  text1_ = MakeBox(this, "Text1", 240, 960, 6915, 480);
+  text1_ = MakeLineEdit(this, "Text1", 240, 960, 6915, 480);
   text1_->setFont(SongFont(14.25));
   text1_->installEventFilter(this);
   connect(text1_, &QLineEdit::textEdited, this, &FormHanShuJSQ::OnInputEdited);
@@ -72,7 +65,7 @@ void FormHanShuJSQ::BuildControls() {
     if (i == 0) button->setFocus();
   }
 
-  text2_ = MakeBox(this, "Text2", 240, 4380, 7800, 480);
+  text2_ = MakeLineEdit(this, "Text2", 240, 4380, 7800, 480);
   text2_->setFont(SongFont(14.25));
   text2_->setReadOnly(true);
 
@@ -92,7 +85,6 @@ bool FormHanShuJSQ::eventFilter(QObject* watched, QEvent* event) {
 void FormHanShuJSQ::Show(const CalculatorDisplay& display) {
   if (text1_->text() != Q(display.input)) text1_->setText(Q(display.input));
   text2_->setText(Q(display.output));
-  text2_->setCursorPosition(0);
   label_ws_->setText(Q(display.decimals));
   label_bei_zhu_->setText(Q(display.note));
 }

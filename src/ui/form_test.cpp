@@ -83,10 +83,9 @@ void Repeat(Operation op, double a, double b, int count, const std::function<voi
 }
 
 QLineEdit* MakeBox(QWidget* parent, const char* name, const QString& text, double x, double y, double w, double h) {
-  auto* e = new QLineEdit(text, parent);
-  e->setObjectName(QString::fromLatin1(name));
+  auto* e = MakeLineEdit(parent, QString::fromLatin1(name), x, y, w, h);
   e->setFont(SongFont(18));
-  PlaceTwips(e, x, y, w, h);
+  e->setText(text);
   return e;
 }
 

@@ -76,6 +76,7 @@ void FormTongJi::SetUpSheet() {
   sheet_b_->SetDefaultFont(SongFont(14));
   sheet_b_->SetDefaultColumnWidth(PointsToPixels(116.25));
   sheet_b_->SetDefaultRowHeight(PointsToPixels(24));
+  sheet_b_->FitColumnsToText(kFittedColumnDigits);
   CellStyle centred;
   centred.alignment = Qt::AlignCenter;
   sheet_b_->SetStyle(CellRange{1, 1, kSheetRows, 1}, centred);

@@ -27,10 +27,7 @@
 #include "ui/platform/spreadsheet_grid.h"
 #include "ui/platform/twips.h"
 #include "ui/platform/ui_helpers.h"
-
-#ifndef CHENGHENG_VERSION
-#define CHENGHENG_VERSION "0.0.0"
-#endif
+#include "version.h"
 
 namespace chengheng {
 namespace {
@@ -103,6 +100,7 @@ void FormXgChuLi::BuildControls() {
   PlaceTwips(sheet_a_, 240, 1080, 10320, 6720);
   sheet_a_->SetDefaultFont(SongFont(11));
   sheet_a_->SetHeadersVisible(false);
+  sheet_a_->FitColumnsToText(kFittedColumnDigits);
   CellStyle centred;
   centred.alignment = Qt::AlignCenter;
   sheet_a_->SetStyle(CellRange{1, 1, kGridRows, 1}, centred);
@@ -291,11 +289,17 @@ void FormXgChuLi::ReadTheGrid() {
   ReadGrid(sheet_a_->Table(), check_idf_->isChecked(), state_.workspace);
   const bool with_labels = check_pid_->isChecked();
   sheet_a_->Edit([&](CellTable& t) { WriteGrid(state_.workspace, with_labels, t); });
+  sheet_a_->ClearSelection();
   ShowReadResult();
 }
 
 void FormXgChuLi::OnGridChanged() {
   if (but_002yuan_->isEnabled()) ResetReadState();
+}
+
+void FormXgChuLi::OnGridReplaced() {
+  ResetReadState();
+  sheet_a_->ClearSelection();
 }
 
 bool FormXgChuLi::FillAnalysisSelectionFromLists(bool need_x, const char* title_with_x) {
@@ -412,7 +416,7 @@ void FormXgChuLi::OnLoad() {
       }
       // The lists and counts describe the data last read; the loaded data is
       // analysed after the next read.
-      ResetReadState();
+      OnGridReplaced();
     }
   }
   if (!error.empty()) {
@@ -427,12 +431,14 @@ void FormXgChuLi::OnRestore() {
   std::string caption;
   sheet_a_->Edit([&](CellTable& t) { caption = RestoreFromHistory(history_, t); });
   but_hui_fu_->setText(Q(caption));
+  OnGridReplaced();
 }
 
 void FormXgChuLi::OnClear() {
   BusyCursor busy;
   RecordGrid();
   sheet_a_->ClearRange(QStringLiteral("A1:Z2000"));
+  OnGridReplaced();
 }
 
 void FormXgChuLi::OpenOneVariableWindow() { ShowModal<FormXgFenXi>(state_, this); }

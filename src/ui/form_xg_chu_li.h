@@ -42,6 +42,8 @@ class FormXgChuLi : public QWidget {
   // Snapshot, read, tidy rewrite and the read state: the read command's steps.
   void ReadTheGrid();
   void OnGridChanged();
+  // The program put other content into the grid than was last read.
+  void OnGridReplaced();
   bool FillAnalysisSelectionFromLists(bool need_x, const char* title_with_x);
   void OnOneVariable();
   void OnErrorAnalysis();

@@ -34,13 +34,6 @@ const QString kEightSpaces = QString(8, QChar(0x3000));
 double GroupX(int i) { return 150 + ((i - 1) % 5) * 2940; }
 double GroupY(int i) { return 1020 + ((i - 1) / 5) * 1800; }
 
-QLineEdit* MakeBox(QWidget* parent, const QString& name, double x, double y, double w, double h) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  PlaceTwips(e, x, y, w, h);
-  return e;
-}
-
 }  // namespace
 
 FormXgDuoYuan::FormXgDuoYuan(AppState& state, QWidget* parent)
@@ -96,18 +89,19 @@ void FormXgDuoYuan::BuildControls() {
     PlaceTwips(frame, GroupX(i), GroupY(i), 2880, 1740);
     frame_xg_[k] = frame;
     check_cs_[k] = MakeCheck(frame, QStringLiteral("CheckCS_%1").arg(i).toLatin1().constData(), QStringLiteral("选用"),
-                             120, 240, 1200, 360);
+                             60, 240, 1260, 360);
     check_yx_[k] = MakeCheck(frame, QStringLiteral("CheckYX_%1").arg(i).toLatin1().constData(), QStringLiteral("---"),
                              1400, 240, 1400, 360);
     SetTextColor(check_yx_[k], kGrey);
-    text_name_[k] = MakeBox(frame, QStringLiteral("TextName_%1").arg(i), 120, 620, 2640, 360);
+    text_name_[k] = MakeLineEdit(frame, QStringLiteral("TextName_%1").arg(i), 60, 620, 2760, 360);
     text_name_[k]->setMaxLength(12);
-    combo_fx_[k] = MakeCombo(frame, QStringLiteral("ComboFx_%1").arg(i).toLatin1().constData(), 120, 1000, 1600, 360);
-    combo_cs_[k] = MakeCombo(frame, QStringLiteral("ComboCS_%1").arg(i).toLatin1().constData(), 1760, 1000, 1000, 360);
+    // Each list as wide as its longest entry needs: "倒开平方函数", "取正整数".
+    combo_fx_[k] = MakeCombo(frame, QStringLiteral("ComboFx_%1").arg(i).toLatin1().constData(), 60, 1000, 1560, 360);
+    combo_cs_[k] = MakeCombo(frame, QStringLiteral("ComboCS_%1").arg(i).toLatin1().constData(), 1650, 1000, 1170, 360);
     for (int p = 0; p < PretreatmentCount; ++p) combo_cs_[k]->addItem(Q(PretreatmentName(p)));
-    MakeLabel(frame, QStringLiteral("LabelCs_%1").arg(i).toLatin1().constData(), QStringLiteral("对应系数"), 120, 1380,
-              900, 330);
-    text_cs_[k] = MakeBox(frame, QStringLiteral("TextCS_%1").arg(i), 1000, 1360, 1760, 340);
+    MakeLabel(frame, QStringLiteral("LabelCs_%1").arg(i).toLatin1().constData(), QStringLiteral("对应系数"), 60, 1380,
+              870, 330);
+    text_cs_[k] = MakeLineEdit(frame, QStringLiteral("TextCS_%1").arg(i), 930, 1360, 1890, 340);
     text_cs_[k]->setReadOnly(true);
     connect(check_cs_[k], &QCheckBox::clicked, this, [this, i] { OnCheckCs(i); });
     connect(check_yx_[k], &QCheckBox::clicked, this, [this, i] { OnCheckYx(i); });
@@ -123,11 +117,11 @@ void FormXgDuoYuan::BuildControls() {
   label_rr_ = new ClickableLabel(QStringLiteral("R="), this);
   label_rr_->setObjectName(QStringLiteral("LabelRR"));
   PlaceTwips(label_rr_, x, y + 600, 400, 360);
-  text_rr_ = MakeBox(this, QStringLiteral("TextRR"), x + 400, y + 580, 2480, 380);
+  text_rr_ = MakeLineEdit(this, QStringLiteral("TextRR"), x + 400, y + 580, 2480, 380);
   label_qq_ = new ClickableLabel(QStringLiteral("S="), this);
   label_qq_->setObjectName(QStringLiteral("LabelQQ"));
   PlaceTwips(label_qq_, x, y + 1020, 400, 360);
-  text_qq_ = MakeBox(this, QStringLiteral("TextQQ"), x + 400, y + 1000, 2480, 380);
+  text_qq_ = MakeLineEdit(this, QStringLiteral("TextQQ"), x + 400, y + 1000, 2480, 380);
   label_xg_show_ = new ClickableLabel(QStringLiteral("相关性分析的成果"), this);
   label_xg_show_->setObjectName(QStringLiteral("LabelXgShow"));
   PlaceTwips(label_xg_show_, x, y + 1420, 2880, 360);

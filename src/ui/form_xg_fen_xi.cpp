@@ -38,13 +38,6 @@ void SetCaption(QCheckBox* box, const QString& caption, bool red) {
   SetTextColor(box, red ? kRed : kBlack);
 }
 
-QLineEdit* MakeBox(QWidget* parent, const char* name, double x, double y, double w, double h) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  PlaceTwips(e, x, y, w, h);
-  return e;
-}
-
 void AddSeparator(QWidget* parent, double y) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
@@ -79,7 +72,7 @@ void FormXgFenXi::BuildControls() {
   });
 
   MakeLabel(this, "LabelZSB", QStringLiteral("绘图标题："), 7560, 240, 1300, 360);
-  text_bt_ = MakeBox(this, "TextBT", 8880, 180, 3255, 420);
+  text_bt_ = MakeLineEdit(this, "TextBT", 8880, 180, 3255, 420);
   text_bt_->setMaxLength(50);
   text_bt_->setText(QStringLiteral("数值相关性分析"));
 
@@ -107,7 +100,7 @@ void FormXgFenXi::BuildControls() {
   connect(hide, &QPushButton::clicked, frame_read_, &QWidget::hide);
   frame_read_->hide();
 
-  text_show_ = MakeBox(this, "TextShow", 240, 9750, 11775, 420);
+  text_show_ = MakeLineEdit(this, "TextShow", 240, 9750, 11775, 420);
   text_show_->setReadOnly(true);
   text_show_->setFrame(false);
   text_show_->setAlignment(Qt::AlignCenter);
@@ -117,11 +110,11 @@ void FormXgFenXi::BuildControls() {
   // The column on the right.
   const double cx = 12180;
   MakeLabel(this, "LabelSuBT", QStringLiteral("竖轴标题"), cx, 90, 1000, 330);
-  text_su_bt_ = MakeBox(this, "TextSuBT", cx + 1020, 60, 1740, 360);
+  text_su_bt_ = MakeLineEdit(this, "TextSuBT", cx + 1020, 60, 1740, 360);
   text_su_bt_->setMaxLength(20);
   text_su_bt_->setText(QStringLiteral("竖轴标题"));
   MakeLabel(this, "LabelHengBT", QStringLiteral("横轴标题"), cx, 480, 1000, 330);
-  text_heng_bt_ = MakeBox(this, "TextHengBT", cx + 1020, 450, 1740, 360);
+  text_heng_bt_ = MakeLineEdit(this, "TextHengBT", cx + 1020, 450, 1740, 360);
   text_heng_bt_->setMaxLength(20);
   text_heng_bt_->setText(QStringLiteral("横轴标题"));
 
@@ -185,7 +178,7 @@ void FormXgFenXi::BuildControls() {
     const EndRow& r = rows[i];
     MakeLabel(this, r.label_name, QString::fromUtf8(r.label), cx, r.y + 30, 300, 330);
     auto* minus = MakeButton(this, r.minus, QStringLiteral("《"), cx + 300, r.y, 330, 360);
-    auto* box = MakeBox(this, r.box, cx + 660, r.y, 1740, 360);
+    auto* box = MakeLineEdit(this, r.box, cx + 660, r.y, 1740, 360);
     auto* plus = MakeButton(this, r.plus, QStringLiteral("》"), cx + 2430, r.y, 330, 360);
     box->setToolTip(QString::fromUtf8(r.box_tip));
     box->setText(QStringLiteral("0.000000000000"));
@@ -229,7 +222,7 @@ void FormXgFenXi::BuildControls() {
     auto* letter = MakeLabel(this, QByteArray("LabelCS_" + n).constData(), QString::fromLatin1(letters[i]), 12140, y + 30, 220, 330);
     letter->setToolTip(QStringLiteral("参数 %1").arg(QLatin1String(letters[i])));
     comm_min_[k] = MakeButton(this, QByteArray("CommMin_" + n).constData(), QStringLiteral("《"), 12360, y, 255, 340);
-    text_cs_[k] = MakeBox(this, QByteArray("TextCS_" + n).constData(), 12615, y, 2025, 340);
+    text_cs_[k] = MakeLineEdit(this, QByteArray("TextCS_" + n).constData(), 12615, y, 2025, 340);
     comm_max_[k] = MakeButton(this, QByteArray("CommMax_" + n).constData(), QStringLiteral("》"), 14640, y, 255, 340);
     comm_min_[k]->setToolTip(QStringLiteral("减小 10%"));
     comm_max_[k]->setToolTip(QStringLiteral("增大 10%"));

@@ -113,11 +113,9 @@ void FormXgHunYuan::BuildControls() {
                              QString::fromLatin1(letters[i]), 6360, y + 30, 330, 360);
     comm_min_[k] = MakeButton(this, QStringLiteral("CommMin_%1").arg(i).toLatin1().constData(), QStringLiteral("《"),
                               6720, y, 360, 380);
-    text_cs_[k] = new QLineEdit(this);
-    text_cs_[k]->setObjectName(QStringLiteral("TextCS_%1").arg(i));
+    text_cs_[k] = MakeLineEdit(this, QStringLiteral("TextCS_%1").arg(i), 7095, y, 2940, 380);
     text_cs_[k]->setReadOnly(true);
     text_cs_[k]->setToolTip(QStringLiteral("参数 %1").arg(QLatin1String(letters[i])));
-    PlaceTwips(text_cs_[k], 7095, y, 2940, 380);
     comm_max_[k] = MakeButton(this, QStringLiteral("CommMax_%1").arg(i).toLatin1().constData(), QStringLiteral("》"),
                               10080, y, 360, 380);
     comm_min_[k]->setEnabled(false);
@@ -156,11 +154,9 @@ void FormXgHunYuan::BuildControls() {
                                 "拟合后的分布概率，此值越接近100%越好"};
   std::array<QLineEdit*, 3> c{};
   for (int i = 0; i < 3; ++i) {
-    c[static_cast<std::size_t>(i)] = new QLineEdit(this);
-    c[static_cast<std::size_t>(i)]->setObjectName(QString::fromLatin1(c_names[i]));
+    c[static_cast<std::size_t>(i)] = MakeLineEdit(this, QString::fromLatin1(c_names[i]), 8400, 6960 + i * 480, 4695, 400);
     c[static_cast<std::size_t>(i)]->setReadOnly(true);
     c[static_cast<std::size_t>(i)]->setToolTip(QString::fromUtf8(c_tips[i]));
-    PlaceTwips(c[static_cast<std::size_t>(i)], 8400, 6960 + i * 480, 4695, 400);
   }
   text_c1_ = c[0];
   text_c2_ = c[1];

@@ -11,6 +11,7 @@
 #include "ui/platform/open_url.h"
 #include "ui/platform/twips.h"
 #include "ui/platform/ui_helpers.h"
+#include "ui/platform/wrap_label.h"
 
 namespace chengheng {
 namespace {
@@ -24,7 +25,10 @@ const QColor kPaperBottom(0xF1, 0xEA, 0xD6);
 constexpr double kWidth = 15270;
 constexpr double kHeight = 10320;
 constexpr double kMargin = 300;
-constexpr double kGap = 60;
+constexpr double kGap = 90;
+// Lines of text this far apart, in em: 宋体 sets its lines 1 em apart, the
+// CJK fonts standing in for it about 1.44 em, which would not fit the page.
+constexpr double kLineSpacing = 1.15;
 
 // The worked example: ten points, the fitted cubic Y' and the two dashed
 // lines 15 % above and below it; eight points lie between them.
@@ -97,10 +101,10 @@ class ExamplePicture : public QWidget {
 };
 
 QLabel* Text(QWidget* parent, const char* name, const QString& caption, const QColor& colour, bool bold) {
-  auto* l = new QLabel(caption, parent);
+  auto* l = new WrapLabel(caption, parent);
   l->setObjectName(QString::fromLatin1(name));
   l->setFont(SongFont(15, bold));
-  l->setWordWrap(true);
+  l->SetLineSpacing(kLineSpacing);
   l->setToolTip(QStringLiteral("知识"));
   SetTextColor(l, colour);
   return l;
@@ -147,7 +151,7 @@ void FormZhiShi::BuildControls() {
   y = Flow(search, kMargin, y, kWidth - 2 * kMargin) + 2 * kGap;
 
   const double full = kWidth - 2 * kMargin;
-  const double head = 3150;
+  const double head = 2940;
   const auto heading = [this](const char* name, const char* caption) {
     return Text(this, name, QString::fromUtf8(caption), kDarkBlue, true);
   };

@@ -78,6 +78,19 @@ TEST(FitOneVariable, OnePointAndFailures) {
   EXPECT_FALSE(FitOneVariable(2, 0, 0, empty, empty, true, 0.15).ok);
 }
 
+TEST(FitOneVariable, FailedHorizontalLineKeepsItsMean) {
+  // The squares of the deviations overflow after the mean (1) is known.
+  const Vector y{0, 1E+160, -1E+160, 3};
+  const Vector x{0, 1, 2, 3};
+  const OneVariableFit line = FitOneVariable(0, 0, 3, y, x, true, 0.15);
+  EXPECT_FALSE(line.ok);
+  EXPECT_EQ(line.params.A, 1);
+  EXPECT_EQ(line.quality.R, -2);
+  // The sum itself overflows: no mean to keep.
+  const Vector huge{0, 1E+308, 1E+308, 3};
+  EXPECT_EQ(FitOneVariable(0, 0, 3, huge, x, true, 0.15).params.A, 0);
+}
+
 TEST(FitOneVariable, CubeRootOfNegativeX) {
   const Vector x{0, -8, -1, 1, 8, 27};
   const Vector y{0, -3, -1, 3, 5, 7};  // 1 + 2 * cbrt(X)

@@ -31,7 +31,7 @@ class CalculatorWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { testing_support::SetUpProgramFonts(); }
+  void initTestCase() { testing_support::SetUpProgram(); }
 
   void opensWithItsStartTexts() {
     FormHanShuJSQ w;

@@ -64,7 +64,7 @@ class EquationWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { testing_support::SetUpProgramFonts(); }
+  void initTestCase() { testing_support::SetUpProgram(); }
 
   void opensWithTheExampleOfThreeUnknowns() {
     FormFangCheng w;

@@ -55,7 +55,7 @@ class GraphWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { testing_support::SetUpProgramFonts(); }
+  void initTestCase() { testing_support::SetUpProgram(); }
 
   void functionGraphMode() {
     AppState state;

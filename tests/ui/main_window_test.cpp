@@ -64,7 +64,7 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { testing_support::SetUpProgramFonts(); }
+  void initTestCase() { testing_support::SetUpProgram(); }
 
   void startState() {
     AppState state;
@@ -287,6 +287,44 @@ class MainWindowTest : public QObject {
     SetGrid(&w, QString());
     Click(&w, "dcButClear");
     QCOMPARE(restore->text(), QStringLiteral("恢复前2值"));
+  }
+
+  // Clear and restore put other content into the grid than was read: like a
+  // load, they leave the not-read state, and drop the selection.
+  void clearAndRestoreLeaveTheNotReadState() {
+    AppState state;
+    FormXgChuLi w(state);
+    QTableView* view = Grid(&w)->findChild<QTableView*>();
+    const auto read_and_select = [&] {
+      Click(&w, "dcButDuQv");
+      QVERIFY(Find<QPushButton>(&w, "dcBut002Yuan")->isEnabled());
+      view->selectionModel()->select(QItemSelection(view->model()->index(1, 1), view->model()->index(3, 3)),
+                                     QItemSelectionModel::ClearAndSelect);
+    };
+    const auto expect_not_read = [&](const char* command) {
+      for (const char* b : kAnalysisButtons) QVERIFY2(!Find<QPushButton>(&w, b)->isEnabled(), command);
+      QCOMPARE(Find<QComboBox>(&w, "ComboYZ")->count(), 0);
+      QVERIFY(LabelText(&w, "Label02").isEmpty());
+      QVERIFY2(!view->selectionModel()->hasSelection(), command);
+    };
+    read_and_select();
+    Click(&w, "dcButClear");
+    expect_not_read("dcButClear");
+    Click(&w, "dcButHuiFu");  // the demonstration table again
+    read_and_select();
+    Click(&w, "dcButHuiFu");
+    expect_not_read("dcButHuiFu");
+  }
+
+  void readShowsLongNumbersWhole() {
+    AppState state;
+    FormXgChuLi w(state);
+    SetGrid(&w, QStringLiteral("序号\t甲\r\nD01\t-68.796268320652\r\n"));
+    Click(&w, "dcButDuQv");
+    QCOMPARE(Grid(&w)->CellText(2, 2), QStringLiteral("-68.796268320652"));
+    QTableView* view = Grid(&w)->findChild<QTableView*>();
+    const int room = view->visualRect(view->model()->index(1, 1)).width();
+    QVERIFY(room > QFontMetricsF(view->font()).horizontalAdvance(QStringLiteral("-68.796268320652")) + 6);
   }
 };
 

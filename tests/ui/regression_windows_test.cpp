@@ -52,7 +52,7 @@ class RegressionWindowsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { testing_support::SetUpProgramFonts(); }
+  void initTestCase() { testing_support::SetUpProgram(); }
 
   void multivariateDefaults() {
     AppState state;
@@ -115,6 +115,27 @@ class RegressionWindowsTest : public QObject {
     Find<QPushButton>(&w, "dcButFenXi")->click();
     QCOMPARE(no_y->text, QStringLiteral("请设定 Y= 项（进行专题分析的数据项）！！！"));
     QCOMPARE(Find<QLabel>(&w, "LabelMiao")->text(), QStringLiteral("算时：0.000"));
+  }
+
+  // Coefficients too long for their boxes show their start: the sign and
+  // the leading digits, not the tail.
+  void multivariateBoxesShowTheStartOfTheirFigures() {
+    AppState state;
+    ReadDemo(state);
+    FormXgDuoYuan w(state);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* constant = w.findChild<QLineEdit*>(QStringLiteral("TextCS_1"));
+    constant->setFocus();  // even the box the user last clicked
+    QTRY_VERIFY(constant->hasFocus());
+    AnswerNextMessageBox(QMessageBox::Yes);  // eight regressors: the time warning
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    QVERIFY(constant->text().startsWith(QStringLiteral("A= 0.6018920752")));
+    QVERIFY(Text(&w, "TextCS_5").startsWith(QStringLiteral("-0.0964413757")));
+    QVERIFY(constant->fontMetrics().horizontalAdvance(constant->text()) > constant->width());
+    for (const QString name : {"TextCS_1", "TextCS_2", "TextCS_5", "TextCS_9", "TextRR", "TextQQ"}) {
+      QVERIFY2(w.findChild<QLineEdit*>(name)->cursorPosition() == 0, qPrintable(name));
+    }
   }
 
   void combinationWindow() {

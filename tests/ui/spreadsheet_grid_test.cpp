@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include "ui/platform/app_setup.h"
 #include "ui/platform/spreadsheet_grid.h"
@@ -383,6 +384,46 @@ class SpreadsheetGridTest : public QObject {
     QCOMPARE(view->columnWidth(73), 155);
     QCOMPARE(view->rowHeight(0), 40);
     QCOMPARE(view->rowHeight(29), 32);
+  }
+
+  // Fitted columns show numbers whole; a text beyond the widest column is
+  // cut with a mark and keeps its whole text in the tooltip.
+  void longTextsShowWholeOrMarked() {
+    SpreadsheetGrid grid(20, 6);
+    grid.SetDefaultColumnWidth(72);
+    grid.FitColumnsToText(chengheng::kFittedColumnDigits);
+    grid.Merge({5, 3, 5, 4});
+    const QString number = QStringLiteral("-68.796268320652");
+    const QString long_name = QString(60, u'x');
+    grid.PutText(number + u'\t' + long_name + QStringLiteral("\r\n\r\n\r\n\r\n\t\t") + long_name);
+    grid.resize(1200, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    QTableView* view = ViewOf(grid);
+    const QFontMetricsF metrics(view->font());
+    const auto room = [view](int row, int column) {
+      return view->visualRect(view->model()->index(row - 1, column - 1)).width();
+    };
+    QVERIFY(room(1, 1) > metrics.horizontalAdvance(number) + 6);
+    QVERIFY(room(1, 2) < metrics.horizontalAdvance(long_name));
+    QVERIFY(room(1, 2) > metrics.horizontalAdvance(QString(22, u'0')));
+    QCOMPARE(view->columnWidth(2), 72);  // a merged cell widens no column
+
+    const auto tooltip_at = [view](int row, int column) {
+      const QRect cell = view->visualRect(view->model()->index(row - 1, column - 1));
+      QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+      QCoreApplication::sendEvent(view->viewport(), &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tooltip_at(1, 1), QString());
+    QCOMPARE(tooltip_at(1, 2), long_name);
+    QCOMPARE(tooltip_at(5, 3), long_name);
+
+    // Emptied columns return to their set width.
+    grid.ClearRange(QStringLiteral("A1:F20"));
+    QCOMPARE(view->columnWidth(0), 72);
+    QCOMPARE(view->columnWidth(1), 72);
   }
 };
 

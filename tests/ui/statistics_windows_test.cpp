@@ -84,7 +84,7 @@ class StatisticsWindowsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { testing_support::SetUpProgramFonts(); }
+  void initTestCase() { testing_support::SetUpProgram(); }
 
   void statisticsTemplateThenFourDecimals() {
     AppState state;
@@ -228,8 +228,7 @@ class StatisticsWindowsTest : public QObject {
     FormZhiShi w;
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral(" 基础知识"));
-    QCOMPARE(w.width(), TwipsToPixels(15270));
-    QVERIFY(w.height() >= TwipsToPixels(10320));
+    QCOMPARE(w.size(), QSize(TwipsToPixels(15270), TwipsToPixels(10320)));
 
     const QColor blue(0, 0, 128), grey(64, 64, 64), purple(128, 0, 128);
     struct Expected {
@@ -269,6 +268,7 @@ class StatisticsWindowsTest : public QObject {
       QCOMPARE(l->toolTip(), QStringLiteral("知识"));
       QCOMPARE(l->palette().color(QPalette::WindowText), e.colour);
       QVERIFY2(w.rect().contains(l->geometry()), e.name);
+      QVERIFY2(l->heightForWidth(l->width()) <= l->height(), e.name);  // the whole text shows
       for (const QRect& other : places) QVERIFY2(!other.intersects(l->geometry()), e.name);
       places.append(l->geometry());
     }

@@ -51,7 +51,7 @@ class TimingWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { testing_support::SetUpProgramFonts(); }
+  void initTestCase() { testing_support::SetUpProgram(); }
 
   void opensWithItsStartTexts() {
     FormTest w;

@@ -21,17 +21,20 @@ namespace testing_support {
 
 // Runs `act` on the next modal widget of type T that opens (polling every
 // 20 ms for up to ten seconds).
+// The timer belongs to the application until it has acted or given up, and
+// then deletes itself.
 template <typename T>
 void OnNextModal(std::function<void(T*)> act) {
-  auto timer = std::make_shared<QTimer>();
-  auto tries = std::make_shared<int>(0);
+  auto* timer = new QTimer(QCoreApplication::instance());
   timer->setInterval(20);
-  QObject::connect(timer.get(), &QTimer::timeout, [timer, tries, act] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, tries = 0, act]() mutable {
     if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
       timer->stop();
+      timer->deleteLater();
       act(modal);
-    } else if (++*tries > 500) {
+    } else if (++tries > 500) {
       timer->stop();
+      timer->deleteLater();
     }
   });
   timer->start();
@@ -83,7 +86,8 @@ T* Find(QWidget* root, const char* name) {
   return w;
 }
 
-// The font set-up the program makes at start, so Chinese text has glyphs.
-inline void SetUpProgramFonts() { chengheng::SetUpFonts(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+// The set-up the program makes at start: 宋体, Qt's own texts in Chinese, no
+// settings file.
+inline void SetUpProgram() { chengheng::SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
 }  // namespace testing_support

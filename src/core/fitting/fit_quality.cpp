@@ -87,6 +87,8 @@ HorizontalLineFigures ComputeHorizontalLine(int n, std::span<const double> y, do
     if (v < lo) lo = v;
   }
   const double mean = t(sum / n);
+  // A computed mean stays the line's A even when a later step faults.
+  if (!t.fault) out.A = mean;
   double sst = 0;
   for (int j = 1; j <= n; ++j) {
     const double e = t(y[static_cast<std::size_t>(j)] - mean);
@@ -104,7 +106,6 @@ HorizontalLineFigures ComputeHorizontalLine(int n, std::span<const double> y, do
   const double s = t(std::sqrt(s2));
   if (t.fault) return out;
 
-  out.A = mean;
   out.quality.R = RoundHalfEven(r, 10);
   out.quality.S = RoundHalfEven(s, 10);
   // A fault while testing a point counts that point as inside.

@@ -33,7 +33,8 @@ double ComputeT(int n, std::span<const double> y, std::span<const double> yfit, 
 
 // The figures of the horizontal line Y = A (A the mean): R = 0.7 when the
 // values vary and 1 when they are all equal, S = sqrt(SST / (n - 1)), T by the
-// band around the mean. Failure: ok false with R = -2, S = 0, T = 0.
+// band around the mean. Failure: ok false with R = -2, S = 0, T = 0, and A
+// the mean when it was computed before the fault (0 when the sum overflowed).
 struct HorizontalLineFigures {
   bool ok = false;
   double A = 0;

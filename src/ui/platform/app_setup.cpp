@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QTranslator>
 
 #include "fitting/function_catalogue.h"
 #include "fitting/transform_catalogue.h"
@@ -17,13 +20,44 @@ void SubstituteSongFont() {
                               QStringLiteral("Noto Sans CJK SC")});
 }
 
+namespace {
+
+// 宋体 everywhere, so Chinese text shows its glyphs on any desktop.
 void SetUpFonts(QApplication& app) {
   SubstituteSongFont();
   app.setFont(SongFont(9));
 }
 
-int RunProgram(QApplication& app) {
+// Qt's own texts (message-box buttons, the file dialog) in Simplified
+// Chinese; without the translation file they stay English.
+void SpeakChinese(QApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
+}
+
+void KeepNoSettings() {
+  // Qt's own dialogs keep a user settings file (the file dialog its history
+  // and last folder). "/dev/null" is a file, so no folder can be made there:
+  // such settings are neither read nor written.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+  }
+}
+
+}  // namespace
+
+void SetUpApplication(QApplication& app) {
   SetUpFonts(app);
+  SpeakChinese(app);
+  KeepNoSettings();
+}
+
+int RunProgram(QApplication& app) {
+  SetUpApplication(app);
   FillFunctionCatalogue();
   FillTransformCatalogue();
   AppState state;

@@ -8,9 +8,11 @@ namespace chengheng {
 // serif font (needs a Qt application object).
 void SubstituteSongFont();
 
-// Maps the font 宋体 the windows ask for to an installed CJK serif font, so
-// Chinese text shows its glyphs on any desktop, and makes it the default.
-void SetUpFonts(QApplication& app);
+// What the program sets up before its first window: 宋体 (substituted as
+// above) as the default font; Qt's own texts, such as message-box buttons and
+// the file dialog, in Simplified Chinese; and no user settings file, which
+// Qt's file dialog would otherwise write (its history and last folder).
+void SetUpApplication(QApplication& app);
 
 // The program: fills the catalogues, shows the main window and runs the event
 // loop until the main window is closed.

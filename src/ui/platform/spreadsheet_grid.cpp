@@ -9,10 +9,15 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPersistentModelIndex>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 
@@ -48,6 +53,41 @@ QString ColumnLetters(int column) {
 std::uint64_t Key(int row, int column) {
   return (static_cast<std::uint64_t>(row) << 32) | static_cast<std::uint32_t>(column);
 }
+
+// The room a cell leaves beside its text, as the item views' style draws it:
+// a margin on each side.
+int TextPadding(const QWidget* view) {
+  return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
+
+// The width a text takes, rounded up (the style lays text out in fractions
+// of a pixel).
+int TextWidth(const QFontMetricsF& metrics, const QString& text) {
+  return static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
+}
+
+// Draws cells as the style does (a text too wide for its cell ends in an
+// ellipsis) and gives a cut text its whole text as tooltip.
+class GridDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const bool cut = TextWidth(QFontMetricsF(cell.font), cell.text) + TextPadding(view) > cell.rect.width();
+    if (cut && !cell.text.isEmpty()) {
+      QToolTip::showText(event->globalPos(), cell.text, view->viewport(), cell.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -99,11 +139,7 @@ class GridModel final : public QAbstractTableModel {
       case Qt::FontRole: {
         const CellStyle style = StyleAt(row, column);
         if (!style.fontFamily && !style.fontPointSize && !style.bold) return {};
-        QFont font = default_font_;
-        if (style.fontFamily) font.setFamily(*style.fontFamily);
-        if (style.fontPointSize) font.setPointSizeF(*style.fontPointSize);
-        if (style.bold) font.setBold(*style.bold);
-        return font;
+        return StyledFont(style);
       }
       case Qt::ForegroundRole: {
         const CellStyle style = StyleAt(row, column);
@@ -164,10 +200,20 @@ class GridModel final : public QAbstractTableModel {
   void SetUserChangedHandler(std::function<void(const CellRange&)> handler) { user_changed_ = std::move(handler); }
 
   void SetDefaultFont(const QFont& font) { default_font_ = font; }
+  const QFont& DefaultFont() const { return default_font_; }
+
+  // The font a cell is drawn in; null when it is the default font.
+  std::optional<QFont> OwnFont(int row, int column) const {
+    if (!any_font_style_) return std::nullopt;
+    const CellStyle style = StyleAt(row, column);
+    if (!style.fontFamily && !style.fontPointSize && !style.bold) return std::nullopt;
+    return StyledFont(style);
+  }
 
   void SetStyle(const CellRange& range, const CellStyle& style) {
     const CellRange r = Clip(range);
     if (r.top > r.bottom || r.left > r.right) return;
+    if (style.fontFamily || style.fontPointSize || style.bold) any_font_style_ = true;
     const bool all_rows = r.top == 1 && r.bottom == table_.Rows();
     const bool all_columns = r.left == 1 && r.right == table_.Cols();
     if (all_rows || all_columns) {
@@ -198,8 +244,17 @@ class GridModel final : public QAbstractTableModel {
     return style;
   }
 
+  QFont StyledFont(const CellStyle& style) const {
+    QFont font = default_font_;
+    if (style.fontFamily) font.setFamily(*style.fontFamily);
+    if (style.fontPointSize) font.setPointSizeF(*style.fontPointSize);
+    if (style.bold) font.setBold(*style.bold);
+    return font;
+  }
+
   CellTable table_;
   QFont default_font_;
+  bool any_font_style_ = false;
   std::unordered_map<int, CellStyle> column_styles_;
   std::unordered_map<int, CellStyle> row_styles_;
   std::unordered_map<std::uint64_t, CellStyle> cell_styles_;
@@ -214,8 +269,9 @@ class GridView final : public QTableView {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
+    setItemDelegate(new GridDelegate(this));
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    setTextElideMode(Qt::ElideRight);
     horizontalHeader()->setDefaultSectionSize(72);
     horizontalHeader()->setMinimumSectionSize(4);
     verticalHeader()->setMinimumSectionSize(4);
@@ -357,6 +413,9 @@ SpreadsheetGrid::SpreadsheetGrid(int rows, int columns, QWidget* parent)
   setFocusProxy(view_);
   model_->SetDefaultFont(font());
   model_->SetUserChangedHandler([this](const CellRange& range) { emit CellsChanged(range); });
+  set_widths_.assign(static_cast<std::size_t>(model_->Table().Cols()) + 1, 0);
+  connect(model_, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to) { FitColumns(from.column() + 1, to.column() + 1); });
 }
 
 SpreadsheetGrid::~SpreadsheetGrid() = default;
@@ -409,6 +468,7 @@ void SpreadsheetGrid::PutText(const QString& text, const QString& a1Cell) {
 void SpreadsheetGrid::SetDefaultFont(const QFont& font) {
   view_->setFont(font);
   model_->SetDefaultFont(font);
+  FitColumns(1, ColumnCount());
 }
 
 void SpreadsheetGrid::SetStyle(const CellRange& range, const CellStyle& style) { model_->SetStyle(range, style); }
@@ -417,11 +477,20 @@ void SpreadsheetGrid::Merge(const CellRange& range) {
   const CellRange r = model_->Clip(range);
   if (r.bottom < r.top || r.right < r.left || (r.bottom == r.top && r.right == r.left)) return;
   view_->setSpan(r.top - 1, r.left - 1, r.bottom - r.top + 1, r.right - r.left + 1);
+  FitColumns(r.left, r.right);
 }
 
-void SpreadsheetGrid::SetDefaultColumnWidth(int pixels) { view_->horizontalHeader()->setDefaultSectionSize(pixels); }
+void SpreadsheetGrid::SetDefaultColumnWidth(int pixels) {
+  view_->horizontalHeader()->setDefaultSectionSize(pixels);
+  FitColumns(1, ColumnCount());
+}
 
-void SpreadsheetGrid::SetColumnWidth(int column, int pixels) { view_->setColumnWidth(column - 1, pixels); }
+void SpreadsheetGrid::SetColumnWidth(int column, int pixels) {
+  if (column < 1 || column > ColumnCount()) return;
+  set_widths_[static_cast<std::size_t>(column)] = pixels;
+  view_->setColumnWidth(column - 1, pixels);
+  FitColumns(column, column);
+}
 
 void SpreadsheetGrid::SetDefaultRowHeight(int pixels) { view_->verticalHeader()->setDefaultSectionSize(pixels); }
 
@@ -430,6 +499,77 @@ void SpreadsheetGrid::SetRowHeight(int row, int pixels) { view_->setRowHeight(ro
 void SpreadsheetGrid::SetHeadersVisible(bool visible) {
   view_->horizontalHeader()->setVisible(visible);
   view_->verticalHeader()->setVisible(visible);
+}
+
+void SpreadsheetGrid::FitColumnsToText(int maxDigits) {
+  fit_limit_ = TextWidth(QFontMetricsF(model_->DefaultFont()), QString(maxDigits, u'0')) + CellPadding();
+  FitColumns(1, ColumnCount());
+}
+
+void SpreadsheetGrid::ClearSelection() {
+  view_->selectionModel()->clearSelection();
+  view_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+int SpreadsheetGrid::CellPadding() const { return TextPadding(view_) + (view_->showGrid() ? 1 : 0); }
+
+int SpreadsheetGrid::SetWidth(int column) const {
+  const int set = set_widths_[static_cast<std::size_t>(column)];
+  return set > 0 ? set : view_->horizontalHeader()->defaultSectionSize();
+}
+
+void SpreadsheetGrid::FitColumns(int left, int right) {
+  if (fit_limit_ <= 0) return;
+  left = std::max(left, 1);
+  right = std::min(right, ColumnCount());
+  const CellTable& table = model_->Table();
+  const int padding = CellPadding();
+  // Measuring is the cost here (a paste may bring 24000 numbers). Cells
+  // mostly have the default font and plain ASCII texts, whose widths are
+  // first estimated from the widths of their characters; only the texts
+  // that may be the widest are measured as drawn.
+  const QFontMetricsF default_metrics(model_->DefaultFont());
+  std::array<double, 128> ascii_width{};
+  for (int ch = 32; ch < 128; ++ch) ascii_width[static_cast<std::size_t>(ch)] = default_metrics.horizontalAdvance(QChar(ch));
+  constexpr double kEstimateSlack = 4;
+  std::vector<std::pair<QFont, QFontMetricsF>> other_metrics;
+  const auto metrics_of = [&](const std::optional<QFont>& font) -> const QFontMetricsF& {
+    if (!font) return default_metrics;
+    for (const auto& [f, m] : other_metrics) {
+      if (f == *font) return m;
+    }
+    return other_metrics.emplace_back(*font, QFontMetricsF(*font)).second;
+  };
+  std::vector<std::pair<double, int>> estimates;  // (estimated width, row)
+  for (int c = left; c <= right; ++c) {
+    int needed = 0;
+    double widest_estimate = 0;
+    estimates.clear();
+    for (int r = 1; r <= table.Rows(); ++r) {
+      const std::string& text = table.Raw(r, c);
+      if (text.empty() || view_->columnSpan(r - 1, c - 1) > 1) continue;
+      const std::optional<QFont> font = model_->OwnFont(r, c);
+      double estimate = 0;
+      bool ascii = !font;
+      for (std::size_t i = 0; ascii && i < text.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        ascii = ch >= 32 && ch < 128;
+        if (ascii) estimate += ascii_width[ch];
+      }
+      if (ascii) {
+        estimates.emplace_back(estimate, r);
+        widest_estimate = std::max(widest_estimate, estimate);
+      } else {
+        needed = std::max(needed, TextWidth(metrics_of(font), QString::fromStdString(text)) + padding);
+      }
+    }
+    for (const auto& [estimate, r] : estimates) {
+      if (estimate < widest_estimate - kEstimateSlack) continue;
+      needed = std::max(needed, TextWidth(default_metrics, QString::fromStdString(table.Raw(r, c))) + padding);
+    }
+    const int width = std::max(SetWidth(c), std::min(needed, fit_limit_));
+    if (view_->columnWidth(c - 1) != width) view_->setColumnWidth(c - 1, width);
+  }
 }
 
 }  // namespace chengheng

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "data/cell_table.h"
 
@@ -16,6 +17,11 @@ namespace chengheng {
 
 class GridModel;
 class GridView;
+
+// The widest column FitColumnsToText makes, in digits: room for any number
+// the program writes (a double's general text has at most 22 characters,
+// "-1.79769313486231E+308").
+inline constexpr int kFittedColumnDigits = 24;
 
 // A rectangle of cells, rows and columns counted from 1, corners included.
 struct CellRange {
@@ -52,6 +58,11 @@ struct CellStyle {
 // selection (Delete, Backspace); Enter commits and moves down, Tab right.
 // Each such action raises CellsChanged once with the range it wrote. Changes
 // made through the functions below raise nothing.
+//
+// No text is ever shown cut without a mark: a text wider than its cell shows
+// its start and an ellipsis at the end (so a number keeps its sign and
+// leading digits), and the cell's tooltip holds the whole text. With
+// FitColumnsToText, columns also widen to show their texts whole.
 class SpreadsheetGrid : public QWidget {
   Q_OBJECT
 
@@ -94,13 +105,28 @@ class SpreadsheetGrid : public QWidget {
   void SetDefaultRowHeight(int pixels);
   void SetRowHeight(int row, int pixels);
   void SetHeadersVisible(bool visible);
+  // From now on every column is as wide as its widest text (merged cells
+  // aside), as a spreadsheet widens a column for a number: never narrower
+  // than the width set for it, never wider than maxDigits digits of the
+  // default font. Wider texts show cut with the mark above.
+  void FitColumnsToText(int maxDigits);
+  // Drops the selection and makes A1 the current cell, as after opening a
+  // sheet; for when the program replaces what the grid shows.
+  void ClearSelection();
 
  signals:
   void CellsChanged(chengheng::CellRange range);
 
  private:
+  void FitColumns(int left, int right);
+  int SetWidth(int column) const;
+  // What a column needs beside its widest text: margins and grid line.
+  int CellPadding() const;
+
   GridModel* model_;
   GridView* view_;
+  std::vector<int> set_widths_;  // by column from 1; 0 = the default width
+  int fit_limit_ = 0;            // pixels; 0 = columns keep their set widths
 };
 
 }  // namespace chengheng

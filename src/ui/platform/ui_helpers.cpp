@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
@@ -80,6 +81,56 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, 
   return c;
 }
 
+namespace {
+
+// A text box that tells the user's own edits from the program's: a text the
+// program sets (which puts the cursor at its end) is shown from its start.
+// A selection the program makes (select all, as on focus by Tab) stays.
+class StartShowingLineEdit final : public QLineEdit {
+ public:
+  explicit StartShowingLineEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, &StartShowingLineEdit::ShowStart);
+    // Setting the text a box already holds moves the cursor without a change.
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this] {
+      if (!hasSelectedText()) ShowStart();
+    });
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override { ByUser([&] { QLineEdit::keyPressEvent(e); }); }
+  void inputMethodEvent(QInputMethodEvent* e) override { ByUser([&] { QLineEdit::inputMethodEvent(e); }); }
+  void mousePressEvent(QMouseEvent* e) override { ByUser([&] { QLineEdit::mousePressEvent(e); }); }
+  void mouseMoveEvent(QMouseEvent* e) override { ByUser([&] { QLineEdit::mouseMoveEvent(e); }); }
+  void mouseReleaseEvent(QMouseEvent* e) override { ByUser([&] { QLineEdit::mouseReleaseEvent(e); }); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { ByUser([&] { QLineEdit::mouseDoubleClickEvent(e); }); }
+  void dragMoveEvent(QDragMoveEvent* e) override { ByUser([&] { QLineEdit::dragMoveEvent(e); }); }
+  void dropEvent(QDropEvent* e) override { ByUser([&] { QLineEdit::dropEvent(e); }); }
+  void contextMenuEvent(QContextMenuEvent* e) override { ByUser([&] { QLineEdit::contextMenuEvent(e); }); }
+
+ private:
+  template <typename F>
+  void ByUser(F&& handle) {
+    ++user_actions_;
+    handle();
+    --user_actions_;
+  }
+
+  void ShowStart() {
+    if (user_actions_ == 0 && cursorPosition() != 0) setCursorPosition(0);
+  }
+
+  int user_actions_ = 0;
+};
+
+}  // namespace
+
+QLineEdit* MakeLineEdit(QWidget* parent, const QString& name, double x, double y, double w, double h) {
+  auto* e = new StartShowingLineEdit(parent);
+  e->setObjectName(name);
+  PlaceTwips(e, x, y, w, h);
+  return e;
+}
+
 void SetBackground(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
   p.setColor(QPalette::Button, c);
@@ -96,17 +147,27 @@ void SetTextColor(QWidget* w, const QColor& c) {
   w->setPalette(p);
 }
 
+namespace {
+
+// A desktop theme may give message-box texts a font of its own; the
+// program's boxes speak in 宋体 like its windows.
+int ExecBox(QMessageBox& box) {
+  box.setObjectName(QStringLiteral("MessageBox"));
+  box.setFont(SongFont(9));
+  return box.exec();
+}
+
+}  // namespace
+
 void ShowMessage(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon) {
   QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-  box.setObjectName(QStringLiteral("MessageBox"));
-  box.exec();
+  ExecBox(box);
 }
 
 bool AskYesNo(QWidget* parent, const QString& text, const QString& title) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-  box.setObjectName(QStringLiteral("MessageBox"));
   box.setDefaultButton(QMessageBox::Yes);
-  return box.exec() == QMessageBox::Yes;
+  return ExecBox(box) == QMessageBox::Yes;
 }
 
 BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }

@@ -10,6 +10,7 @@ class QLabel;
 class QPushButton;
 class QComboBox;
 class QCheckBox;
+class QLineEdit;
 
 namespace chengheng {
 
@@ -43,6 +44,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 QComboBox* MakeCombo(QWidget* parent, const char* name, double x, double y, double w, double h);
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, double x, double y,
                      double w, double h);
+// A one-line text box that shows the start of its text after every change
+// the user does not make himself: a figure too long for the box keeps its
+// sign and leading digits in view, where a plain box would scroll to the
+// tail. The user's typing, clicking and pasting move the cursor as usual.
+QLineEdit* MakeLineEdit(QWidget* parent, const QString& name, double x, double y, double w, double h);
 
 void SetBackground(QWidget* w, const QColor& c);
 void SetTextColor(QWidget* w, const QColor& c);
