@@ -76,16 +76,8 @@ void FormWuCha::OnDecimalsChoice() {
 
 void FormWuCha::WriteErrorReport() {
   const AnalysisSelection& sel = state_.selection;
-  ErrorReportInput in;
-  in.point_count = sel.PointCount;
-  in.y = sel.YData;
-  in.x = sel.XData;
-  in.y_name = sel.YName;
-  in.x_name = sel.XName;
-  in.error_baseline = state_.error_baseline;
-  in.error_baseline_text = state_.error_baseline_text;
-  in.decimals = decimals_;
-  in.date = Today();
+  const ErrorReportInput in =
+      ErrorReportInputFor(sel, state_.error_baseline, state_.error_baseline_text, decimals_, Today());
   text_b_->setPlainText(Q(BuildErrorReport(in)));
 }
 

@@ -12,6 +12,7 @@
 #include "data/text_format.h"
 #include "numeric/number_text.h"
 #include "reports/determinant_message.h"
+#include "reports/error_report.h"
 #include "ui/form_fang_cheng.h"
 #include "ui/form_han_shu_jsq.h"
 #include "ui/form_test.h"
@@ -314,7 +315,7 @@ bool FormXgChuLi::FillAnalysisSelectionFromLists(bool need_x, const char* title_
     return false;
   }
   if (need_x && x < 1) {
-    ShowMessage(this, QStringLiteral("缺少数据！没有设定 X 值列！"));
+    ShowMessage(this, QString::fromUtf8(kErrorAnalysisNeedsX));
     return false;
   }
   const std::string title = (x > 0 || need_x) ? title_with_x : "一元频数分析";

@@ -305,12 +305,21 @@ void FormXgDuoYuan::RunAnalysis() {
     ShowMessage(this, message);
     EndFailed(start, started);
   };
-  if (selected_count_ == 0) return fail(QString::fromUtf8(kMultivariateNoRegressor), 0, false);
   int y = 0;
   for (int i = 1; i <= table_.TableColumns && y == 0; ++i) {
     if (check_yx_[static_cast<std::size_t>(i)]->isChecked()) y = i;
   }
-  if (y == 0) return fail(QString::fromUtf8(kMultivariateNoY), 0, false);
+  const ColumnChoices choices = Choices();
+  int domain_column = 0;
+  DomainCheckResult domain;
+  const MultivariateOutcome check = CheckMultivariateRun(table_, y, choices, domain_column, domain);
+  if (check == MultivariateOutcome::kDomain) {
+    busy.reset();
+    const TitledMessage m = RunDomainMessage(domain_column, domain, 0);
+    ShowMessage(this, Q(m.text), Q(m.title));
+    return EndFailed(0, false);
+  }
+  if (check != MultivariateOutcome::kSolved) return fail(Q(MultivariateMessage(check)), 0, false);
   ShowProgress();
   if (selected_count_ >= 8) {
     busy.reset();
@@ -323,23 +332,22 @@ void FormXgDuoYuan::RunAnalysis() {
   const double start = NowInDays();
   for (int i = 1; i <= table_.TableColumns; ++i) text_cs_[static_cast<std::size_t>(i)]->clear();
 
-  const ColumnChoices choices = Choices();
-  MultivariateModel model;
-  if (!AssembleModelData(table_, y, choices, model)) return fail(QString::fromUtf8(kMultivariateReadFault), start, true);
-  ShowProgress();
+  const std::vector<int> columns = RegressorColumns(table_, y, choices);
   MultivariateCallbacks callbacks;
   callbacks.stage = [this](FitStage s) {
     if (s != FitStage::kCoefficient) ShowProgress();
   };
   callbacks.coefficient = [&](int j, double value) {
-    const int column = j == 0 ? y : model.ColumnMap[static_cast<std::size_t>(j)];
-    const QString text = j == 0 ? Q("A= " + GeneralText(value)) : Q(GeneralText(value));
-    text_cs_[static_cast<std::size_t>(column)]->setText(text);
+    const int column = j == 0 ? y : columns[static_cast<std::size_t>(j)];
+    text_cs_[static_cast<std::size_t>(column)]->setText(Q(CoefficientBoxText(j, value)));
     text_cs_[static_cast<std::size_t>(column)]->repaint();
     ShowProgress();
   };
-  const MultivariateFitResult fit = MultivariateFit(model.m, model.p, model.Y, model.X, state_.error_baseline, callbacks);
-  if (!fit.ok) return fail(QString::fromUtf8(kMultivariateFitFault), start, true);
+  ShowProgress();
+  const MultivariateRun run = RunMultivariateAnalysis(table_, y, choices, state_.error_baseline, callbacks);
+  if (run.outcome != MultivariateOutcome::kSolved) return fail(Q(MultivariateMessage(run.outcome)), start, true);
+  const MultivariateFitResult& fit = run.fit;
+  const MultivariateModel& model = run.model;
   text_rr_->setText(Q(GeneralText(fit.R)));
   text_qq_->setText(Q(GeneralText(fit.S)));
   label_miao_->setText(Q(ElapsedTimeText(NowInDays() - start)));

@@ -298,6 +298,11 @@ void FormXgHunYuan::RunCombination() {
   }
   const CombinationResultTexts t = FormatCombinationResult(r);
   if (r.constant_known) text_cs_[0]->setText(Q(t.coefficients[0]));
+  if (r.outcome == CombinationOutcome::kDomain) {
+    const TitledMessage m = RunDomainMessage(r.domain_column, r.domain, 0);
+    ShowMessage(this, Q(m.text), Q(m.title), QMessageBox::Warning);
+    return;
+  }
   if (r.outcome != CombinationOutcome::kSolved) {
     ShowMessage(this, Q(CombinationMessage(r.outcome)), kProgramTitle, QMessageBox::Warning);
     return;

@@ -184,6 +184,27 @@ class RegressionWindowsTest : public QObject {
     QCOMPARE(Find<QComboBox>(&w, "ComboFx_7")->currentIndex(), 0);
   }
 
+  // A value beyond the range of 线性函数: both windows end the run with the
+  // range message, without offering to return to 线性函数.
+  void valueBeyondTheLinearRange() {
+    AppState state;
+    ReadFile(state, "beyond_linear.txt");
+    FormXgDuoYuan multi(state);
+    auto seen = AnswerNextMessageBox();
+    Find<QPushButton>(&multi, "dcButFenXi")->click();
+    QCOMPARE(seen->title, QStringLiteral("超出范围错误"));
+    QVERIFY(seen->text.startsWith(QStringLiteral("对于第 2 列、第 2 行的数据 X= 1E+301 的值，")));
+    QVERIFY(!seen->text.contains(QStringLiteral("线性函数]！")));
+    QVERIFY(Text(&multi, "TextRR").isEmpty());
+
+    FormXgHunYuan combo(state);
+    Find<QComboBox>(&combo, "ComboXZ_1")->setCurrentIndex(1);  // U = X02
+    auto again = AnswerNextMessageBox();
+    Find<QPushButton>(&combo, "dcButFenXi")->click();
+    QCOMPARE(again->title, seen->title);
+    QCOMPARE(again->text, seen->text);
+  }
+
   // Ill-conditioned data: the exact figures, with the notice beside them.
   void recomputedFiguresCarryTheNotice() {
     AppState state;

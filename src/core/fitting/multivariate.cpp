@@ -36,28 +36,33 @@ int CountRegressors(const MultivariateTable& table, int y_column, const ColumnCh
   return p;
 }
 
+std::vector<int> RegressorColumns(const MultivariateTable& table, int y_column, const ColumnChoices& choices) {
+  std::vector<int> columns{0};
+  for (int i = 1; i <= table.TableColumns; ++i) {
+    if (choices[static_cast<std::size_t>(i)].selected && i != y_column) columns.push_back(i);
+  }
+  return columns;
+}
+
 bool AssembleModelData(const MultivariateTable& table, int y_column, const ColumnChoices& choices,
                        MultivariateModel& model) {
   if (y_column < 1 || y_column > table.TableColumns) return false;
   const int m = table.TableRows;
-  const int p = CountRegressors(table, y_column, choices);
+  model.ColumnMap = RegressorColumns(table, y_column, choices);
+  const int p = static_cast<int>(model.ColumnMap.size()) - 1;
   model.m = m;
   model.p = p;
   model.Y.assign(static_cast<std::size_t>(m) + 1, 0.0);
   model.X = Matrix(m + 1, p + 1);
-  model.ColumnMap.assign(static_cast<std::size_t>(p) + 1, 0);
   const ColumnChoice& yc = choices[static_cast<std::size_t>(y_column)];
   for (int r = 1; r <= m; ++r) {
     const double v = TransformValue(table.TableValues(r, y_column), yc.transform, yc.pretreatment);
     if (IsNumericError(v)) return false;
     model.Y[static_cast<std::size_t>(r)] = v;
   }
-  int j = 0;
-  for (int i = 1; i <= table.TableColumns; ++i) {
+  for (int j = 1; j <= p; ++j) {
+    const int i = model.ColumnMap[static_cast<std::size_t>(j)];
     const ColumnChoice& c = choices[static_cast<std::size_t>(i)];
-    if (!c.selected || i == y_column) continue;
-    ++j;
-    model.ColumnMap[static_cast<std::size_t>(j)] = i;
     for (int r = 1; r <= m; ++r) {
       const double v = TransformValue(table.TableValues(r, i), c.transform, c.pretreatment);
       if (IsNumericError(v)) return false;

@@ -50,6 +50,10 @@ struct MultivariateModel {
 // Y column.
 int CountRegressors(const MultivariateTable& table, int y_column, const ColumnChoices& choices);
 
+// The table columns of the regressors 1..p in increasing column order
+// (element 0 unused): the ColumnMap a model gets.
+std::vector<int> RegressorColumns(const MultivariateTable& table, int y_column, const ColumnChoices& choices);
+
 // Fills the model from the table; false when a transform gives
 // NumericErrorValue (or the Y column is out of range).
 bool AssembleModelData(const MultivariateTable& table, int y_column, const ColumnChoices& choices,

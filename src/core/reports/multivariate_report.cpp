@@ -94,6 +94,8 @@ std::string BuildMultivariateReport(const MultivariateReportInput& in) {
   return t;
 }
 
+std::string CoefficientBoxText(int j, double value) { return j == 0 ? "A= " + G(value) : G(value); }
+
 MultivariateReportInput MultivariateReportInputFor(const MultivariateTable& table, int y_column,
                                                    const ColumnChoices& choices, const MultivariateModel& model,
                                                    const MultivariateFitResult& fit,

@@ -29,6 +29,10 @@ struct MultivariateReportInput {
   CivilDate date;
 };
 
+// What a coefficient box shows: "A= " + the general text of A for j = 0,
+// the general text of Bj otherwise.
+std::string CoefficientBoxText(int j, double value);
+
 // Widest display width of a wrapped report line.
 inline constexpr int kReportLineWidth = 72;
 
