@@ -1,9 +1,16 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "fitting/function_catalogue.h"
+#include "fitting/transform_catalogue.h"
+#include "ui/app_state.h"
+#include "ui/form_xg_chu_li.h"
 #include "ui/platform/app_setup.h"
+#include "ui/platform/ui_helpers.h"
 #include "version.h"
 
+// The program: sets up the application, fills the catalogues, shows the main
+// window and runs the event loop until the main window is closed.
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // Names that let a desktop match the windows to the installed desktop
@@ -12,5 +19,12 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QStringLiteral(CHENGHENG_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.chengheng.Chengheng"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/chengheng.svg")));
-  return chengheng::RunProgram(app);
+  chengheng::SetUpApplication(app);
+  chengheng::FillFunctionCatalogue();
+  chengheng::FillTransformCatalogue();
+  chengheng::AppState state;
+  chengheng::FormXgChuLi window(state);
+  window.show();
+  chengheng::CentreOnScreen(&window);
+  return app.exec();
 }

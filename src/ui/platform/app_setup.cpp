@@ -6,10 +6,6 @@
 #include <QSettings>
 #include <QTranslator>
 
-#include "fitting/function_catalogue.h"
-#include "fitting/transform_catalogue.h"
-#include "ui/app_state.h"
-#include "ui/form_xg_chu_li.h"
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {
@@ -54,17 +50,6 @@ void SetUpApplication(QApplication& app) {
   SetUpFonts(app);
   SpeakChinese(app);
   KeepNoSettings();
-}
-
-int RunProgram(QApplication& app) {
-  SetUpApplication(app);
-  FillFunctionCatalogue();
-  FillTransformCatalogue();
-  AppState state;
-  FormXgChuLi window(state);
-  window.show();
-  CentreOnScreen(&window);
-  return app.exec();
 }
 
 }  // namespace chengheng

@@ -14,8 +14,4 @@ void SubstituteSongFont();
 // Qt's file dialog would otherwise write (its history and last folder).
 void SetUpApplication(QApplication& app);
 
-// The program: fills the catalogues, shows the main window and runs the event
-// loop until the main window is closed.
-int RunProgram(QApplication& app);
-
 }  // namespace chengheng
