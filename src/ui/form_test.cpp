@@ -161,10 +161,7 @@ void FormTest::TimeOperation(Operation op) {
     return;
   }
   Repeat(op, a, b, repetitions_, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-  // Both readings are whole seconds; the difference is snapped to them so
-  // that the figure is an exact multiple of 100000 / 86400.
-  const double elapsed = std::round((NowInDays() - t0) * 86400.0) / 86400.0 * 100000;
-  text3_->setText(QStringLiteral("用时：") + Q(FormatByPattern(elapsed, "0.000000")));
+  text3_->setText(Q(TimingTestText(NowInDays() - t0)));
 }
 
 }  // namespace chengheng

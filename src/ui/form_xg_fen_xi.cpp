@@ -451,7 +451,7 @@ void FormXgFenXi::DrawAnalysis() {
         params = fit.params;
         q = fit.quality;
         const double p[] = {params.A, params.B, params.C, params.D};
-        for (std::size_t i = 0; i < 4; ++i) text_cs_[i]->setText(Q(FormatRounded(p[i], 10)));
+        for (std::size_t i = 0; i < 4; ++i) text_cs_[i]->setText(Q(ParameterBoxText(p[i])));
       }
       const std::string& pattern = state_.workspace.DisplayPattern;
       text_show_->setText(Q(GraphStatusLine(q.S, q.T, state_.error_baseline_text, pattern, mended)));

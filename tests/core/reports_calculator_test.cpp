@@ -125,5 +125,12 @@ TEST(Calculator, ButtonTable) {
   EXPECT_FALSE(CalculatorFunctionByName("tanh").has_value());
 }
 
+TEST(TimingTest, ElapsedTextSnapsToWholeSeconds) {
+  EXPECT_EQ(TimingTestText(0), "用时：0.000000");
+  EXPECT_EQ(TimingTestText(1.0 / 86400), "用时：1.157407");
+  EXPECT_EQ(TimingTestText(1.4 / 86400), "用时：1.157407");  // the clock reads whole seconds
+  EXPECT_EQ(TimingTestText(86400.0 / 86400), "用时：100000.000000");
+}
+
 }  // namespace
 }  // namespace chengheng

@@ -18,6 +18,8 @@ std::string GraphCorrelationLine(double r, const std::string& display_pattern) {
   return "相关系数 R = " + FormatByPattern(r, display_pattern) + "   （ " + CorrelationVerdict(r) + " ）";
 }
 
+std::string ParameterBoxText(double value) { return FormatRounded(value, 10); }
+
 std::string GraphFunctionModeStatus() {
   return " 显示函数的图形，点击左上角的程序标题可修改图片的底色。 ";
 }

@@ -15,6 +15,10 @@ std::string GraphStatusLine(double s, double t, const std::string& error_baselin
 // + "   （ " + the verdict + " ）".
 std::string GraphCorrelationLine(double r, const std::string& display_pattern);
 
+// What a parameter box (A, B, C, D) shows of a fitted parameter: the value
+// rounded to 10 decimals.
+std::string ParameterBoxText(double value);
+
 // The status line of the function-graph view.
 std::string GraphFunctionModeStatus();
 

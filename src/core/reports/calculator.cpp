@@ -170,4 +170,9 @@ CalculatorDisplay CalcFunctionValue(CalculatorFunction f, const CalculatorDispla
   return d;
 }
 
+std::string TimingTestText(double elapsed_days) {
+  const double elapsed = std::round(elapsed_days * 86400.0) / 86400.0 * 100000;
+  return "用时：" + FormatByPattern(elapsed, "0.000000");
+}
+
 }  // namespace chengheng

@@ -46,6 +46,12 @@ inline constexpr std::string_view kCalculatorDecimalsTooltip = "输入数字中�
 // general conversion.
 std::string FloatingPointCheckText();
 
+// The timing test's result: "用时：" + the elapsed time in days times 100000
+// (not 86400) in the pattern "0.000000". Both clock readings are whole
+// seconds, so the difference is first snapped to whole seconds and the
+// figure is an exact multiple of 100000 / 86400.
+std::string TimingTestText(double elapsed_days);
+
 // The value of function f at x (x in degrees for the trigonometric ones,
 // inverse functions giving degrees). Nothing outside the domain (|x| > 1 for
 // ArcSin / ArcCos, |x| <= 1 for ArcSec / ArcCsc, x <= 0 for the logarithms),
