@@ -69,39 +69,39 @@ void BM_FunctionReportOf1000Points(benchmark::State& state) {
 }
 BENCHMARK(BM_FunctionReportOf1000Points)->Unit(benchmark::kMillisecond);
 
+// Y and p regressors over 1000 rows of dense random values, Y close to
+// 1 + 1*X1 + 2*X2 + ... + p*Xp.
+struct DenseTable {
+  Vector y = Vector(1001);
+  Matrix x;
+  explicit DenseTable(int p) : x(1001, p + 1) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-10, 10);
+    for (int i = 1; i <= 1000; ++i) {
+      double v = 1;
+      for (int j = 1; j <= p; ++j) {
+        x(i, j) = u(rng);
+        v += j * x(i, j);
+      }
+      y[static_cast<std::size_t>(i)] = v + u(rng) * 0.01;
+    }
+  }
+};
+
 // The exact least squares of a 23-regressor fit over 1000 rows: the exact
 // part of the multivariate check. Target: under 200 ms.
 void BM_ExactLeastSquares(benchmark::State& state) {
   const int p = static_cast<int>(state.range(0));
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<double> u(-10, 10);
-  Vector y(1001);
-  Matrix x(1001, p + 1);
-  for (int i = 1; i <= 1000; ++i) {
-    for (int j = 1; j <= p; ++j) x(i, j) = u(rng);
-    y[static_cast<std::size_t>(i)] = u(rng);
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(chengheng::ExactLeastSquares(1000, p, y, x));
+  const DenseTable t(p);
+  for (auto _ : state) benchmark::DoNotOptimize(chengheng::ExactLeastSquares(1000, p, t.y, t.x));
 }
 BENCHMARK(BM_ExactLeastSquares)->Arg(3)->Arg(23)->Unit(benchmark::kMillisecond);
 
-// Y and p regressors over 1000 rows of dense random values.
 void BM_MultivariateFit(benchmark::State& state) {
   const int p = static_cast<int>(state.range(0));
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<double> u(-10, 10);
-  Vector y(1001);
-  Matrix x(1001, p + 1);
-  for (int i = 1; i <= 1000; ++i) {
-    double v = 1;
-    for (int j = 1; j <= p; ++j) {
-      x(i, j) = u(rng);
-      v += j * x(i, j);
-    }
-    y[static_cast<std::size_t>(i)] = v + u(rng) * 0.01;
-  }
+  const DenseTable t(p);
   for (auto _ : state) {
-    auto fit = chengheng::MultivariateFit(1000, p, y, x, 0.15);
+    auto fit = chengheng::MultivariateFit(1000, p, t.y, t.x, 0.15);
     benchmark::DoNotOptimize(fit);
   }
 }
