@@ -21,6 +21,7 @@
 #include "graph/graph_window_texts.h"
 #include "reports/report_common.h"
 #include "ui/platform/clickable_label.h"
+#include "ui/platform/control_table.h"
 #include "ui/platform/plot_canvas.h"
 #include "ui/platform/twips.h"
 #include "ui/platform/ui_helpers.h"
@@ -47,6 +48,96 @@ void AddSeparator(QWidget* parent, double y) {
 
 QString Step(const QString& text, bool up) { return Q(StepText(S(text), up)); }
 
+// The controls in Tab order, in twips; the right-hand column starts at 12180.
+constexpr ControlKind kL = ControlKind::kLabel, kB = ControlKind::kButton, kC = ControlKind::kCheck,
+                      kCo = ControlKind::kCombo, kE = ControlKind::kLineEdit;
+
+constexpr ControlSpec kTitleControls[] = {
+    {kL, "LabelZSB", "绘图标题：", 7560, 240, 1300, 360},
+    {kE, "TextBT", nullptr, 8880, 180, 3255, 420},
+};
+
+constexpr ControlSpec kReportControls[] = {
+    {kB, "dcButPrRead", "打印--相关分析报告", 360, 8040, 2800, 435},
+    {kL, "LabelMiao", "00000", 3360, 8100, 4800, 435},
+    {kB, "dcButYinCang", "关闭--相关分析报告", 8400, 8040, 2800, 435},
+};
+
+constexpr const char* kRowsTip = "原始数据的行数（组数）";
+constexpr const char* kManualTip = "是否可手动调节起点的参数值";
+constexpr const char* kEndDown = "把终点值再减少一个格宽";
+constexpr const char* kEndUp = "把终点值再增加一个格宽";
+constexpr const char* kStartDown = "把起点值再减少一个格宽";
+constexpr const char* kStartUp = "把起点值再增加一个格宽";
+
+constexpr ControlSpec kRightControls[] = {
+    {kE, "TextShow", nullptr, 240, 9750, 11775, 420},
+    {kL, "LabelSuBT", "竖轴标题", 12180, 90, 1000, 330},
+    {kE, "TextSuBT", nullptr, 13200, 60, 1740, 360},
+    {kL, "LabelHengBT", "横轴标题", 12180, 480, 1000, 330},
+    {kE, "TextHengBT", nullptr, 13200, 450, 1740, 360},
+    {kL, "LabelFn01", "共有", 12180, 840, 600, 330, kRowsTip},
+    {kL, "LabelQn", "0", 12780, 840, 800, 330, kRowsTip},
+    {kL, "LabelFn02", "组原始数据", 13580, 840, 1400, 330, kRowsTip},
+    {kC, "CheckShunXu", " 原始数据正常顺序", 12180, 1185, 2760, 330, "是否调换原始数据的顺序"},
+    {kL, "LabelBS", "数轴倍数", 12180, 1545, 1100, 330},
+    {kCo, "ComboBS", nullptr, 13380, 1515, 1560, 360, "数轴的长度是原始数据极值的倍数"},
+    {kC, "CheckZhouMing", " 轴旁显示数轴标题", 12180, 1920, 2760, 330, "是否在轴旁显示数轴标题"},
+    {kC, "CheckLianXian", " 图片中间无十字线", 12180, 2280, 2760, 330, "输出图件中是否有中心十字线"},
+    // the vertical axis
+    {kL, "LabelYY", "竖轴", 12180, 2790, 600, 330},
+    {kC, "CheckYo", "智能化", 12780, 2760, 1000, 360, kManualTip},
+    {kCo, "ComboYG", nullptr, 13860, 2760, 1080, 360, "坐标轴的竖线上，分成多少个小格"},
+    // the horizontal axis
+    {kL, "LabelXX", "横轴", 12180, 3975, 600, 330},
+    {kC, "CheckXo", "智能化", 12780, 3945, 1000, 360, kManualTip},
+    {kCo, "ComboXG", nullptr, 13860, 3945, 1080, 360, "坐标轴的横线上，分成多少个小格"},
+    // the end boxes with their step buttons
+    {kL, "LabelY9", "上", 12180, 3150, 300, 330},
+    {kB, "CommY9Xiao", "《", 12480, 3120, 330, 360, kEndDown},
+    {kE, "TextY9", nullptr, 12840, 3120, 1740, 360, "竖轴的最大值"},
+    {kB, "CommY9Da", "》", 14610, 3120, 330, 360, kEndUp},
+    {kL, "LabelYo", "下", 12180, 3510, 300, 330},
+    {kB, "CommYoXiao", "《", 12480, 3480, 330, 360, kStartDown},
+    {kE, "TextYo", nullptr, 12840, 3480, 1740, 360, "竖轴的最小值"},
+    {kB, "CommYoDa", "》", 14610, 3480, 330, 360, kStartUp},
+    {kL, "LabelX9", "右", 12180, 4350, 300, 330},
+    {kB, "CommX9Xiao", "《", 12480, 4320, 330, 360, kEndDown},
+    {kE, "TextX9", nullptr, 12840, 4320, 1740, 360, "横轴的最大值"},
+    {kB, "CommX9Da", "》", 14610, 4320, 330, 360, kEndUp},
+    {kL, "LabelXo", "左", 12180, 4710, 300, 330},
+    {kB, "CommXoXiao", "《", 12480, 4680, 330, 360, kStartDown},
+    {kE, "TextXo", nullptr, 12840, 4680, 1740, 360, "横轴的最小值"},
+    {kB, "CommXoDa", "》", 14610, 4680, 330, 360, kStartUp},
+    // the function and its parameters
+    {kC, "CheckHanShu", "显曲线", 12180, 5265, 1000, 360, "是否在图内显示拟合函数曲线"},
+    {kCo, "ComboFx", nullptr, 13180, 5265, 1760, 360, "常规函数的类型"},
+    {kL, "LabelFx", "Fx = A + B * X", 12180, 5640, 2760, 330, "常规函数的表达式"},
+    {kC, "CheckCs", "智能化", 12180, 5940, 1000, 360, "是否可手动调节参数值"},
+    {kCo, "ComboDieJia", nullptr, 13180, 5940, 1760, 360, "是否在非线性函数值上，叠加设定的线性函数"},
+    {kL, "LabelCS_0", "A", 12140, 6390, 220, 330, "参数 A"},
+    {kB, "CommMin_0", "《", 12360, 6360, 255, 340, "减小 10%"},
+    {kE, "TextCS_0", nullptr, 12615, 6360, 2025, 340, "参数 A"},
+    {kB, "CommMax_0", "》", 14640, 6360, 255, 340, "增大 10%"},
+    {kL, "LabelCS_1", "B", 12140, 6750, 220, 330, "参数 B"},
+    {kB, "CommMin_1", "《", 12360, 6720, 255, 340, "减小 10%"},
+    {kE, "TextCS_1", nullptr, 12615, 6720, 2025, 340, "参数 B"},
+    {kB, "CommMax_1", "》", 14640, 6720, 255, 340, "增大 10%"},
+    {kL, "LabelCS_2", "C", 12140, 7110, 220, 330, "参数 C"},
+    {kB, "CommMin_2", "《", 12360, 7080, 255, 340, "减小 10%"},
+    {kE, "TextCS_2", nullptr, 12615, 7080, 2025, 340, "参数 C"},
+    {kB, "CommMax_2", "》", 14640, 7080, 255, 340, "增大 10%"},
+    {kL, "LabelCS_3", "D", 12140, 7470, 220, 330, "参数 D"},
+    {kB, "CommMin_3", "《", 12360, 7440, 255, 340, "减小 10%"},
+    {kE, "TextCS_3", nullptr, 12615, 7440, 2025, 340, "参数 D"},
+    {kB, "CommMax_3", "》", 14640, 7440, 255, 340, "增大 10%"},
+    // the buttons
+    {kB, "dcButFenXi", "执行数据分析", 12120, 8040, 2805, 435},
+    {kB, "dcButRead", "函数逐项分析", 12120, 8565, 2805, 435, "查看综合相关分析报告"},
+    {kB, "dcButPrint", "精细打印图片", 12120, 9075, 2805, 435, "最好设置打印机为 A4 纸横排"},
+    {kB, "dcButExit", "关 闭 窗 体", 12120, 9600, 2805, 435, "关闭该窗体"},
+};
+
 }  // namespace
 
 FormXgFenXi::FormXgFenXi(AppState& state, QWidget* parent)
@@ -71,8 +162,8 @@ void FormXgFenXi::BuildControls() {
     RunAnalysis();
   });
 
-  MakeLabel(this, "LabelZSB", QStringLiteral("绘图标题："), 7560, 240, 1300, 360);
-  text_bt_ = MakeLineEdit(this, "TextBT", 8880, 180, 3255, 420);
+  MakeControls(this, kTitleControls);
+  text_bt_ = Control<QLineEdit>(this, "TextBT");
   text_bt_->setMaxLength(50);
   text_bt_->setText(QStringLiteral("数值相关性分析"));
 
@@ -80,6 +171,7 @@ void FormXgFenXi::BuildControls() {
   canvas_->setObjectName(QStringLiteral("PictSC"));
   PlaceTwips(canvas_, 120, 720, 12000, 9000);
 
+  // The function-by-function report, over the canvas while it is shown.
   frame_read_ = new QGroupBox(QStringLiteral(" 分析成果 "), this);
   frame_read_->setObjectName(QStringLiteral("FrameRead"));
   PlaceTwips(frame_read_, 240, 840, 11670, 8655);
@@ -91,157 +183,102 @@ void FormXgFenXi::BuildControls() {
   text_read_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_read_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   PlaceTwips(text_read_, 120, 330, 11400, 7560);
-  auto* print = MakeButton(frame_read_, "dcButPrRead", QStringLiteral("打印--相关分析报告"), 360, 8040, 2800, 435);
-  print->setEnabled(false);
-  label_miao_ = MakeLabel(frame_read_, "LabelMiao", QStringLiteral("00000"), 3360, 8100, 4800, 435);
+  MakeControls(frame_read_, kReportControls);
+  Control<QPushButton>(frame_read_, "dcButPrRead")->setEnabled(false);
+  label_miao_ = Control<QLabel>(frame_read_, "LabelMiao");
   label_miao_->setFont(SongFont(14.25, true));
   label_miao_->setAlignment(Qt::AlignCenter);
-  auto* hide = MakeButton(frame_read_, "dcButYinCang", QStringLiteral("关闭--相关分析报告"), 8400, 8040, 2800, 435);
-  connect(hide, &QPushButton::clicked, frame_read_, &QWidget::hide);
+  connect(Control<QPushButton>(frame_read_, "dcButYinCang"), &QPushButton::clicked, frame_read_, &QWidget::hide);
   frame_read_->hide();
 
-  text_show_ = MakeLineEdit(this, "TextShow", 240, 9750, 11775, 420);
+  MakeControls(this, kRightControls);
+  for (const double y : {2670, 5160, 7920}) AddSeparator(this, y);
+
+  text_show_ = Control<QLineEdit>(this, "TextShow");
   text_show_->setReadOnly(true);
   text_show_->setFrame(false);
   text_show_->setAlignment(Qt::AlignCenter);
   text_show_->setFont(SongFont(14.25));
   SetBackground(text_show_, palette().color(QPalette::Window));
 
-  // The column on the right.
-  const double cx = 12180;
-  MakeLabel(this, "LabelSuBT", QStringLiteral("竖轴标题"), cx, 90, 1000, 330);
-  text_su_bt_ = MakeLineEdit(this, "TextSuBT", cx + 1020, 60, 1740, 360);
+  text_su_bt_ = Control<QLineEdit>(this, "TextSuBT");
   text_su_bt_->setMaxLength(20);
   text_su_bt_->setText(QStringLiteral("竖轴标题"));
-  MakeLabel(this, "LabelHengBT", QStringLiteral("横轴标题"), cx, 480, 1000, 330);
-  text_heng_bt_ = MakeLineEdit(this, "TextHengBT", cx + 1020, 450, 1740, 360);
+  text_heng_bt_ = Control<QLineEdit>(this, "TextHengBT");
   text_heng_bt_->setMaxLength(20);
   text_heng_bt_->setText(QStringLiteral("横轴标题"));
-
-  const QString rows_tip = QStringLiteral("原始数据的行数（组数）");
-  label_fn01_ = MakeLabel(this, "LabelFn01", QStringLiteral("共有"), cx, 840, 600, 330);
-  label_qn_ = MakeLabel(this, "LabelQn", QStringLiteral("0"), cx + 600, 840, 800, 330);
+  label_fn01_ = Control<QLabel>(this, "LabelFn01");
+  label_qn_ = Control<QLabel>(this, "LabelQn");
   label_qn_->setAlignment(Qt::AlignCenter);
-  label_fn02_ = MakeLabel(this, "LabelFn02", QStringLiteral("组原始数据"), cx + 1400, 840, 1400, 330);
-  for (QLabel* l : {label_fn01_, label_qn_, label_fn02_}) l->setToolTip(rows_tip);
+  label_fn02_ = Control<QLabel>(this, "LabelFn02");
 
-  check_shun_xu_ = MakeCheck(this, "CheckShunXu", QStringLiteral(" 原始数据正常顺序"), cx, 1185, 2760, 330);
-  check_shun_xu_->setToolTip(QStringLiteral("是否调换原始数据的顺序"));
-  MakeLabel(this, "LabelBS", QStringLiteral("数轴倍数"), cx, 1545, 1100, 330);
-  combo_bs_ = MakeCombo(this, "ComboBS", cx + 1200, 1515, 1560, 360);
+  check_shun_xu_ = Control<QCheckBox>(this, "CheckShunXu");
+  combo_bs_ = Control<QComboBox>(this, "ComboBS");
   combo_bs_->addItems({"1.0倍", "1.1倍", "1.2倍", "1.3倍", "1.4倍", "1.5倍", "1.6倍", "1.8倍",
                        "2.0倍", "2.5倍", "3.0倍", "4.0倍", "5.0倍", "1.0倍", "0.9倍", "0.8倍",
                        "0.7倍", "0.6倍", "0.5倍", "0.4倍", "0.3倍", "0.2倍", "0.1倍"});
-  combo_bs_->setToolTip(QStringLiteral("数轴的长度是原始数据极值的倍数"));
-  check_zhou_ming_ = MakeCheck(this, "CheckZhouMing", QStringLiteral(" 轴旁显示数轴标题"), cx, 1920, 2760, 330);
+  check_zhou_ming_ = Control<QCheckBox>(this, "CheckZhouMing");
   check_zhou_ming_->setChecked(true);
-  check_zhou_ming_->setToolTip(QStringLiteral("是否在轴旁显示数轴标题"));
-  check_lian_xian_ = MakeCheck(this, "CheckLianXian", QStringLiteral(" 图片中间无十字线"), cx, 2280, 2760, 330);
-  check_lian_xian_->setToolTip(QStringLiteral("输出图件中是否有中心十字线"));
-  AddSeparator(this, 2670);
+  check_lian_xian_ = Control<QCheckBox>(this, "CheckLianXian");
 
   const QStringList divisions = {"4 格", "8 格", "10格", "16格", "20格", "40格"};
-  const QString manual_tip = QStringLiteral("是否可手动调节起点的参数值");
-  MakeLabel(this, "LabelYY", QStringLiteral("竖轴"), cx, 2790, 600, 330);
-  check_yo_ = MakeCheck(this, "CheckYo", QStringLiteral("智能化"), cx + 600, 2760, 1000, 360);
-  check_yo_->setToolTip(manual_tip);
-  combo_yg_ = MakeCombo(this, "ComboYG", cx + 1680, 2760, 1080, 360);
+  check_yo_ = Control<QCheckBox>(this, "CheckYo");
+  combo_yg_ = Control<QComboBox>(this, "ComboYG");
   combo_yg_->addItems(divisions);
-  combo_yg_->setToolTip(QStringLiteral("坐标轴的竖线上，分成多少个小格"));
-  MakeLabel(this, "LabelXX", QStringLiteral("横轴"), cx, 3975, 600, 330);
-  check_xo_ = MakeCheck(this, "CheckXo", QStringLiteral("智能化"), cx + 600, 3945, 1000, 360);
-  check_xo_->setToolTip(manual_tip);
-  combo_xg_ = MakeCombo(this, "ComboXG", cx + 1680, 3945, 1080, 360);
+  check_xo_ = Control<QCheckBox>(this, "CheckXo");
+  combo_xg_ = Control<QComboBox>(this, "ComboXG");
   combo_xg_->addItems(divisions);
-  combo_xg_->setToolTip(QStringLiteral("坐标轴的横线上，分成多少个小格"));
 
-  // The end boxes with their step buttons: "上" / "下" rows of the vertical
-  // axis, "右" / "左" rows of the horizontal one.
-  struct EndRow {
-    const char* label;
-    const char* label_name;
-    const char* minus;
-    const char* box;
-    const char* plus;
-    double y;
-    const char* box_tip;
-    bool start;
-  };
-  const EndRow rows[] = {
-      {"上", "LabelY9", "CommY9Xiao", "TextY9", "CommY9Da", 3120, "竖轴的最大值", false},
-      {"下", "LabelYo", "CommYoXiao", "TextYo", "CommYoDa", 3480, "竖轴的最小值", true},
-      {"右", "LabelX9", "CommX9Xiao", "TextX9", "CommX9Da", 4320, "横轴的最大值", false},
-      {"左", "LabelXo", "CommXoXiao", "TextXo", "CommXoDa", 4680, "横轴的最小值", true},
-  };
+  // Each end box starts read-only with its step buttons disabled; the
+  // buttons step the box by one grid width.
+  const char* const end_rows[][3] = {{"CommY9Xiao", "TextY9", "CommY9Da"},
+                                     {"CommYoXiao", "TextYo", "CommYoDa"},
+                                     {"CommX9Xiao", "TextX9", "CommX9Da"},
+                                     {"CommXoXiao", "TextXo", "CommXoDa"}};
   std::array<QLineEdit*, 4> boxes{};
-  for (int i = 0; i < 4; ++i) {
-    const EndRow& r = rows[i];
-    MakeLabel(this, r.label_name, QString::fromUtf8(r.label), cx, r.y + 30, 300, 330);
-    auto* minus = MakeButton(this, r.minus, QStringLiteral("《"), cx + 300, r.y, 330, 360);
-    auto* box = MakeLineEdit(this, r.box, cx + 660, r.y, 1740, 360);
-    auto* plus = MakeButton(this, r.plus, QStringLiteral("》"), cx + 2430, r.y, 330, 360);
-    box->setToolTip(QString::fromUtf8(r.box_tip));
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto* minus = Control<QPushButton>(this, end_rows[i][0]);
+    auto* box = Control<QLineEdit>(this, end_rows[i][1]);
+    auto* plus = Control<QPushButton>(this, end_rows[i][2]);
     box->setText(QStringLiteral("0.000000000000"));
     box->setReadOnly(true);
-    minus->setToolTip(r.start ? QStringLiteral("把起点值再减少一个格宽") : QStringLiteral("把终点值再减少一个格宽"));
-    plus->setToolTip(r.start ? QStringLiteral("把起点值再增加一个格宽") : QStringLiteral("把终点值再增加一个格宽"));
     minus->setEnabled(false);
     plus->setEnabled(false);
     connect(minus, &QPushButton::clicked, box, [box] { box->setText(Step(box->text(), false)); });
     connect(plus, &QPushButton::clicked, box, [box] { box->setText(Step(box->text(), true)); });
-    boxes[static_cast<std::size_t>(i)] = box;
+    boxes[i] = box;
     auto& steps = i < 2 ? y_steps_ : x_steps_;
-    steps[static_cast<std::size_t>((i % 2) * 2)] = minus;
-    steps[static_cast<std::size_t>((i % 2) * 2 + 1)] = plus;
+    steps[(i % 2) * 2] = minus;
+    steps[(i % 2) * 2 + 1] = plus;
   }
   text_y9_ = boxes[0];
   text_yo_ = boxes[1];
   text_x9_ = boxes[2];
   text_xo_ = boxes[3];
-  AddSeparator(this, 5160);
 
-  check_han_shu_ = MakeCheck(this, "CheckHanShu", QStringLiteral("显曲线"), cx, 5265, 1000, 360);
+  check_han_shu_ = Control<QCheckBox>(this, "CheckHanShu");
   check_han_shu_->setChecked(true);
-  check_han_shu_->setToolTip(QStringLiteral("是否在图内显示拟合函数曲线"));
-  combo_fx_ = MakeCombo(this, "ComboFx", cx + 1000, 5265, 1760, 360);
-  combo_fx_->setToolTip(QStringLiteral("常规函数的类型"));
+  combo_fx_ = Control<QComboBox>(this, "ComboFx");
   SetTextColor(combo_fx_, kBlueText);
-  label_fx_ = MakeLabel(this, "LabelFx", QStringLiteral("Fx = A + B * X"), cx, 5640, 2760, 330);
-  label_fx_->setToolTip(QStringLiteral("常规函数的表达式"));
-  check_cs_ = MakeCheck(this, "CheckCs", QStringLiteral("智能化"), cx, 5940, 1000, 360);
-  check_cs_->setToolTip(QStringLiteral("是否可手动调节参数值"));
-  combo_die_jia_ = MakeCombo(this, "ComboDieJia", cx + 1000, 5940, 1760, 360);
+  label_fx_ = Control<QLabel>(this, "LabelFx");
+  check_cs_ = Control<QCheckBox>(this, "CheckCs");
+  combo_die_jia_ = Control<QComboBox>(this, "ComboDieJia");
   combo_die_jia_->addItems({QStringLiteral("水平线  A "), QStringLiteral("斜线 A+B*X")});
-  combo_die_jia_->setToolTip(QStringLiteral("是否在非线性函数值上，叠加设定的线性函数"));
-
-  const char* letters[] = {"A", "B", "C", "D"};
-  for (int i = 0; i < 4; ++i) {
-    const double y = 6360 + i * 360;
-    const std::size_t k = static_cast<std::size_t>(i);
-    const QByteArray n = QByteArray::number(i);
-    auto* letter = MakeLabel(this, QByteArray("LabelCS_" + n).constData(), QString::fromLatin1(letters[i]), 12140, y + 30, 220, 330);
-    letter->setToolTip(QStringLiteral("参数 %1").arg(QLatin1String(letters[i])));
-    comm_min_[k] = MakeButton(this, QByteArray("CommMin_" + n).constData(), QStringLiteral("《"), 12360, y, 255, 340);
-    text_cs_[k] = MakeLineEdit(this, QByteArray("TextCS_" + n).constData(), 12615, y, 2025, 340);
-    comm_max_[k] = MakeButton(this, QByteArray("CommMax_" + n).constData(), QStringLiteral("》"), 14640, y, 255, 340);
-    comm_min_[k]->setToolTip(QStringLiteral("减小 10%"));
-    comm_max_[k]->setToolTip(QStringLiteral("增大 10%"));
-    text_cs_[k]->setToolTip(QStringLiteral("参数 %1").arg(QLatin1String(letters[i])));
-    QLineEdit* box = text_cs_[k];
-    connect(comm_min_[k], &QPushButton::clicked, box, [box] { box->setText(Step(box->text(), false)); });
-    connect(comm_max_[k], &QPushButton::clicked, box, [box] { box->setText(Step(box->text(), true)); });
+  for (std::size_t i = 0; i < 4; ++i) {
+    const QByteArray n = QByteArray::number(static_cast<int>(i));
+    comm_min_[i] = Control<QPushButton>(this, QByteArray("CommMin_" + n).constData());
+    text_cs_[i] = Control<QLineEdit>(this, QByteArray("TextCS_" + n).constData());
+    comm_max_[i] = Control<QPushButton>(this, QByteArray("CommMax_" + n).constData());
+    QLineEdit* box = text_cs_[i];
+    connect(comm_min_[i], &QPushButton::clicked, box, [box] { box->setText(Step(box->text(), false)); });
+    connect(comm_max_[i], &QPushButton::clicked, box, [box] { box->setText(Step(box->text(), true)); });
   }
-  AddSeparator(this, 7920);
 
-  but_fen_xi_ = MakeButton(this, "dcButFenXi", QStringLiteral("执行数据分析"), 12120, 8040, 2805, 435);
+  but_fen_xi_ = Control<QPushButton>(this, "dcButFenXi");
   SetBackground(but_fen_xi_, kGreen);
-  but_read_ = MakeButton(this, "dcButRead", QStringLiteral("函数逐项分析"), 12120, 8565, 2805, 435);
-  but_read_->setToolTip(QStringLiteral("查看综合相关分析报告"));
-  auto* print_picture = MakeButton(this, "dcButPrint", QStringLiteral("精细打印图片"), 12120, 9075, 2805, 435);
-  print_picture->setToolTip(QStringLiteral("最好设置打印机为 A4 纸横排"));
-  print_picture->setEnabled(false);
-  auto* exit = MakeButton(this, "dcButExit", QStringLiteral("关 闭 窗 体"), 12120, 9600, 2805, 435);
-  exit->setToolTip(QStringLiteral("关闭该窗体"));
+  but_read_ = Control<QPushButton>(this, "dcButRead");
+  Control<QPushButton>(this, "dcButPrint")->setEnabled(false);
+  auto* exit = Control<QPushButton>(this, "dcButExit");
   SetBackground(exit, kGreen);
 
   connect(but_fen_xi_, &QPushButton::clicked, this, &FormXgFenXi::RunAnalysis);
@@ -380,91 +417,57 @@ void FormXgFenXi::SetParametersFixed(bool fixed) {
 
 void FormXgFenXi::RunAnalysis() {
   frame_read_->hide();
-  bool axes_failed = false;
-  bool values_failed = false;
+  GraphRunSettings settings;
+  settings.Axes.ManualY = check_yo_->isChecked();
+  settings.Axes.ManualX = check_xo_->isChecked();
+  settings.Axes.MultiplierText = S(combo_bs_->currentText());
+  settings.Axes.YDivisionsText = S(combo_yg_->currentText());
+  settings.Axes.XDivisionsText = S(combo_xg_->currentText());
+  settings.Axes.YLowText = S(text_yo_->text());
+  settings.Axes.YHighText = S(text_y9_->text());
+  settings.Axes.XLowText = S(text_xo_->text());
+  settings.Axes.XHighText = S(text_x9_->text());
+  settings.IsDataMode = is_data_mode_;
+  settings.FixedParameters = check_cs_->isChecked();
+  settings.Params = {ToNumber(S(text_cs_[0]->text())), ToNumber(S(text_cs_[1]->text())),
+                     ToNumber(S(text_cs_[2]->text())), ToNumber(S(text_cs_[3]->text()))};
+  settings.FunctionIndex = function_index_;
+  settings.LinearTermMode = combo_die_jia_->currentIndex();
+  settings.CentreCross = check_lian_xian_->isChecked();
+  settings.AxisTitles = check_zhou_ming_->isChecked();
+  settings.Curve = check_han_shu_->isChecked();
+  settings.Title = S(text_bt_->text());
+  settings.YAxisTitle = S(text_su_bt_->text());
+  settings.XAxisTitle = S(text_heng_bt_->text());
+  settings.BackColour = back_colour_;
+  settings.ErrorBaseline = state_.error_baseline;
+  settings.ErrorBaselineText = state_.error_baseline_text;
+  settings.DisplayPattern = state_.workspace.DisplayPattern;
+  PlotRun run;
   {
     BusyCursor busy;
-    AxisControls controls;
-    controls.ManualY = check_yo_->isChecked();
-    controls.ManualX = check_xo_->isChecked();
-    controls.MultiplierText = S(combo_bs_->currentText());
-    controls.YDivisionsText = S(combo_yg_->currentText());
-    controls.XDivisionsText = S(combo_xg_->currentText());
-    controls.YLowText = S(text_yo_->text());
-    controls.YHighText = S(text_y9_->text());
-    controls.XLowText = S(text_xo_->text());
-    controls.XHighText = S(text_x9_->text());
-    const AxesSetUp axes = SetUpAxes(controls, is_data_mode_, plot_.YMin, plot_.YMax, plot_.XMin, plot_.XMax);
-    plot_axes_y_ = axes.YAxis;
-    plot_axes_x_ = axes.XAxis;
-    axes_failed = !axes.Ok;
-    const AxisValueTexts values = ShowAxisValues(plot_.PointCount, axes.YAxis, axes.XAxis);
-    label_qn_->setText(Q(values.PointCountText));
-    text_yo_->setText(Q(values.YLowText));
-    text_y9_->setText(Q(values.YHighText));
-    text_xo_->setText(Q(values.XLowText));
-    text_x9_->setText(Q(values.XHighText));
-    text_yo_->setToolTip(Q(values.YLowToolTip));
-    text_xo_->setToolTip(Q(values.XLowToolTip));
-    text_show_->setText(Q(values.GridText));
-    values_failed = !values.Ok;
+    run = RunGraph(plot_, settings);
   }
-  if (axes_failed) ShowMessage(this, QString::fromUtf8(kAxisScalingFaultText), QString::fromUtf8(kAxisFaultTitle));
-  if (values_failed) ShowMessage(this, QString::fromUtf8(kAxisValuesFaultText), QString::fromUtf8(kAxisFaultTitle));
-  DrawAnalysis();
-}
 
-void FormXgFenXi::DrawAnalysis() {
-  bool fit_failed = false;
-  {
-    BusyCursor busy;
-    const int mode = combo_die_jia_->currentIndex();
-    FitParameters params{ToNumber(S(text_cs_[0]->text())), ToNumber(S(text_cs_[1]->text())),
-                         ToNumber(S(text_cs_[2]->text())), ToNumber(S(text_cs_[3]->text()))};
-    PlotSceneInput in;
-    in.BackColour = back_colour_;
-    in.YAxis = plot_axes_y_;
-    in.XAxis = plot_axes_x_;
-    in.IsDataMode = is_data_mode_;
-    in.PointCount = plot_.PointCount;
-    in.YValues = plot_.YValues;
-    in.XValues = plot_.XValues;
-    in.CentreCross = check_lian_xian_->isChecked();
-    in.AxisTitles = check_zhou_ming_->isChecked();
-    in.Title = S(text_bt_->text());
-    in.YAxisTitle = S(text_su_bt_->text());
-    in.XAxisTitle = S(text_heng_bt_->text());
-    in.Curve = check_han_shu_->isChecked();
-    in.FunctionIndex = function_index_;
-    in.LinearTermMode = mode;
-    if (is_data_mode_) {
-      FitQuality q{-2, 0, 0};
-      bool mended = false;
-      if (check_cs_->isChecked()) {
-        fit_failed = !RateParameters(function_index_, mode, plot_.PointCount, plot_.YValues, plot_.XValues, params,
-                                     state_.error_baseline, q);
-      } else {
-        const OneVariableFit fit = FitOneVariable(function_index_, mode, plot_.PointCount, plot_.YValues,
-                                                  plot_.XValues, true, state_.error_baseline);
-        fit_failed = !fit.ok;
-        mended = fit.mended;
-        params = fit.params;
-        q = fit.quality;
-        const double p[] = {params.A, params.B, params.C, params.D};
-        for (std::size_t i = 0; i < 4; ++i) text_cs_[i]->setText(Q(ParameterBoxText(p[i])));
-      }
-      const std::string& pattern = state_.workspace.DisplayPattern;
-      text_show_->setText(Q(GraphStatusLine(q.S, q.T, state_.error_baseline_text, pattern, mended)));
-      text_show_->setToolTip(mended ? QString::fromUtf8(kFitRecomputedNotice.data(), kFitRecomputedNotice.size())
-                                    : QString());
-      in.CorrelationLine = GraphCorrelationLine(q.R, pattern);
-    } else {
-      text_show_->setText(Q(GraphFunctionModeStatus()));
-    }
-    in.Params = params;
-    canvas_->DrawScene(BuildPlotScene(in));
+  const AxisValueTexts& values = run.Values;
+  label_qn_->setText(Q(values.PointCountText));
+  text_yo_->setText(Q(values.YLowText));
+  text_y9_->setText(Q(values.YHighText));
+  text_xo_->setText(Q(values.XLowText));
+  text_x9_->setText(Q(values.XHighText));
+  text_yo_->setToolTip(Q(values.YLowToolTip));
+  text_xo_->setToolTip(Q(values.XLowToolTip));
+  text_show_->setText(Q(values.GridText));
+  if (!run.Axes.Ok) ShowMessage(this, QString::fromUtf8(kAxisScalingFaultText), QString::fromUtf8(kAxisFaultTitle));
+  if (!values.Ok) ShowMessage(this, QString::fromUtf8(kAxisValuesFaultText), QString::fromUtf8(kAxisFaultTitle));
+
+  for (std::size_t i = 0; i < run.ParameterTexts.size() && i < text_cs_.size(); ++i) {
+    text_cs_[i]->setText(Q(run.ParameterTexts[i]));
   }
-  if (fit_failed) ShowMessage(this, QString::fromUtf8(kGraphFitFaultText), QString::fromUtf8(kGraphFitFaultTitle));
+  text_show_->setText(Q(run.StatusLine));
+  text_show_->setToolTip(Q(run.StatusToolTip));
+  canvas_->DrawScene(run.Scene);
+  if (!run.FitOk) ShowMessage(this, QString::fromUtf8(kGraphFitFaultText), QString::fromUtf8(kGraphFitFaultTitle));
 }
 
 void FormXgFenXi::ReportAllFunctions() {

@@ -42,12 +42,9 @@ class FormXgFenXi : public QDialog {
   void OnShunXu();
   void SetAxisManual(bool vertical, bool manual);
   void SetParametersFixed(bool fixed);
-  void DrawAnalysis();
 
   AppState& state_;
   PlotData plot_;
-  AxisScale plot_axes_y_;
-  AxisScale plot_axes_x_;
   bool is_data_mode_ = false;
   int function_index_ = 1;
   std::uint32_t back_colour_;

@@ -380,6 +380,37 @@ TEST(FirstDataRun, SwappedOrderAndAFailedFit) {
   EXPECT_EQ(ItemsOf(run.Scene, ScenePart::Title)[0]->Text, "平方函数");
 }
 
+// Fixed parameters are rated, not fitted: R, S and T of the given line, the
+// boxes left as they are. A stop asked before the fit leaves no scene.
+TEST(RunGraph, FixedParametersAndAStop) {
+  AnalysisSelection sel;
+  sel.PointCount = 3;
+  for (int i = 1; i <= 3; ++i) {
+    sel.YData[static_cast<std::size_t>(i)] = 2.0 * i + 1;
+    sel.XData[static_cast<std::size_t>(i)] = i;
+  }
+  const PlotData data = LoadPlotData(sel, false);
+  GraphRunSettings s;
+  s.IsDataMode = true;
+  s.FixedParameters = true;
+  s.Params = {1, 2, 0, 0};
+  PlotRun run = RunGraph(data, s);
+  EXPECT_TRUE(run.FitOk);
+  EXPECT_EQ(run.Quality.S, 0);
+  EXPECT_TRUE(run.ParameterTexts.empty());
+  EXPECT_EQ(run.Params.B, 2);
+  EXPECT_FALSE(ItemsOf(run.Scene, ScenePart::Curve).empty());
+
+  s.FixedParameters = false;
+  run = RunGraph(data, s);
+  ASSERT_EQ(run.ParameterTexts.size(), 4u);
+  EXPECT_FALSE(run.Stopped);
+
+  run = RunGraph(data, s, RunControl{{}, [] { return true; }});
+  EXPECT_TRUE(run.Stopped);
+  EXPECT_TRUE(run.Scene.Items.empty());
+}
+
 TEST(FirstFunctionGraphRun, DemonstrationRangesAndCurveSamples) {
   const struct {
     int form;

@@ -9,6 +9,7 @@
 #include "numeric/numeric_error.h"
 #include "numeric/to_number.h"
 #include "graph/graph_window_texts.h"
+#include "reports/report_common.h"
 
 namespace chengheng {
 namespace {
@@ -254,74 +255,103 @@ PlotScene BuildPlotScene(const PlotSceneInput& in) {
   return scene;
 }
 
-PlotRun FirstDataRun(const AnalysisSelection& selection, const DataRunChoice& choice) {
-  const PlotData data = LoadPlotData(selection, choice.Swapped);
-  if (data.PointCount < 1) return FirstFunctionGraphRun(2, 0);
-
+PlotRun RunGraph(const PlotData& data, const GraphRunSettings& settings, const RunControl& control) {
   PlotRun run;
-  const AxisControls controls;
-  run.Axes = SetUpAxes(controls, true, data.YMin, data.YMax, data.XMin, data.XMax);
+  const bool data_mode = settings.IsDataMode;
+  run.Axes = SetUpAxes(settings.Axes, data_mode, data.YMin, data.YMax, data.XMin, data.XMax);
   run.Values = ShowAxisValues(data.PointCount, run.Axes.YAxis, run.Axes.XAxis);
-
-  const OneVariableFit fit = FitOneVariable(choice.FunctionIndex, choice.LinearTermMode, data.PointCount,
-                                            data.YValues, data.XValues, true, choice.ErrorBaseline);
-  run.FitOk = fit.ok;
-  run.Params = fit.params;
-  run.Quality = fit.quality;
-  run.StatusLine =
-      GraphStatusLine(fit.quality.S, fit.quality.T, choice.ErrorBaselineText, choice.DisplayPattern, fit.mended);
+  if (control.StopRequested()) {
+    run.Stopped = true;
+    return run;
+  }
 
   PlotSceneInput in;
+  in.BackColour = settings.BackColour;
   in.YAxis = run.Axes.YAxis;
   in.XAxis = run.Axes.XAxis;
-  in.IsDataMode = true;
+  in.IsDataMode = data_mode;
   in.PointCount = data.PointCount;
   in.YValues = data.YValues;
   in.XValues = data.XValues;
-  const std::string title = TrimBlanks(selection.AnalysisTitle);
-  in.Title = title.empty() ? "相关性分析" : title;
-  in.YAxisTitle = data.YAxisName;
-  in.XAxisTitle = data.XAxisName;
-  in.CorrelationLine = GraphCorrelationLine(fit.quality.R, choice.DisplayPattern);
-  in.FunctionIndex = choice.FunctionIndex;
-  in.LinearTermMode = choice.LinearTermMode;
-  in.Params = fit.params;
+  in.CentreCross = settings.CentreCross;
+  in.AxisTitles = settings.AxisTitles;
+  in.Title = settings.Title;
+  in.YAxisTitle = settings.YAxisTitle;
+  in.XAxisTitle = settings.XAxisTitle;
+  in.Curve = settings.Curve;
+  in.FunctionIndex = settings.FunctionIndex;
+  in.LinearTermMode = settings.LinearTermMode;
+
+  run.Params = settings.Params;
+  if (data_mode) {
+    if (settings.FixedParameters) {
+      run.FitOk = RateParameters(settings.FunctionIndex, settings.LinearTermMode, data.PointCount, data.YValues,
+                                 data.XValues, run.Params, settings.ErrorBaseline, run.Quality);
+    } else {
+      const OneVariableFit fit = FitOneVariable(settings.FunctionIndex, settings.LinearTermMode, data.PointCount,
+                                                data.YValues, data.XValues, true, settings.ErrorBaseline);
+      run.FitOk = fit.ok;
+      run.Mended = fit.mended;
+      run.Params = fit.params;
+      run.Quality = fit.quality;
+      for (const double p : {run.Params.A, run.Params.B, run.Params.C, run.Params.D}) {
+        run.ParameterTexts.push_back(ParameterBoxText(p));
+      }
+    }
+    run.StatusLine = GraphStatusLine(run.Quality.S, run.Quality.T, settings.ErrorBaselineText,
+                                     settings.DisplayPattern, run.Mended);
+    if (run.Mended) run.StatusToolTip = std::string(kFitRecomputedNotice);
+    in.CorrelationLine = GraphCorrelationLine(run.Quality.R, settings.DisplayPattern);
+  } else {
+    run.StatusLine = GraphFunctionModeStatus();
+  }
+  if (control.StopRequested()) {
+    run.Stopped = true;
+    return run;
+  }
+  in.Params = run.Params;
   run.Scene = BuildPlotScene(in);
   return run;
 }
 
+PlotRun FirstDataRun(const AnalysisSelection& selection, const DataRunChoice& choice) {
+  const PlotData data = LoadPlotData(selection, choice.Swapped);
+  if (data.PointCount < 1) return FirstFunctionGraphRun(2, 0);
+
+  GraphRunSettings s;
+  s.IsDataMode = true;
+  s.FunctionIndex = choice.FunctionIndex;
+  s.LinearTermMode = choice.LinearTermMode;
+  const std::string title = TrimBlanks(selection.AnalysisTitle);
+  s.Title = title.empty() ? "相关性分析" : title;
+  s.YAxisTitle = data.YAxisName;
+  s.XAxisTitle = data.XAxisName;
+  s.ErrorBaseline = choice.ErrorBaseline;
+  s.ErrorBaselineText = choice.ErrorBaselineText;
+  s.DisplayPattern = choice.DisplayPattern;
+  return RunGraph(data, s);
+}
+
 PlotRun FirstFunctionGraphRun(int function_index, int linear_term_mode,
                               const std::optional<FitParameters>& params) {
-  PlotRun run;
-  AxisControls controls;
-  controls.ManualY = true;
-  controls.ManualX = true;
-  controls.MultiplierText = "1.0倍";
-  std::string name;
+  GraphRunSettings s;
+  s.Axes.ManualY = true;
+  s.Axes.ManualX = true;
+  s.Axes.MultiplierText = "1.0倍";
   if (function_index >= 0 && function_index < kFunctionCatalogueSize) {
     const FunctionEntry& e = FunctionCatalogue()[static_cast<std::size_t>(function_index)];
-    controls.YLowText = " " + GeneralText(e.DemoYFrom);
-    controls.YHighText = " " + GeneralText(e.DemoYTo);
-    controls.XLowText = " " + GeneralText(e.DemoXFrom);
-    controls.XHighText = " " + GeneralText(e.DemoXTo);
-    name = e.FunctionName;
+    s.Axes.YLowText = " " + GeneralText(e.DemoYFrom);
+    s.Axes.YHighText = " " + GeneralText(e.DemoYTo);
+    s.Axes.XLowText = " " + GeneralText(e.DemoXFrom);
+    s.Axes.XHighText = " " + GeneralText(e.DemoXTo);
+    s.Title = e.FunctionName;
   }
-  run.Axes = SetUpAxes(controls, false, 0, 0, 0, 0);
-  run.Values = ShowAxisValues(0, run.Axes.YAxis, run.Axes.XAxis);
-  run.Params = params ? *params : DefaultParameters(function_index, linear_term_mode);
-  run.StatusLine = GraphFunctionModeStatus();
-
-  PlotSceneInput in;
-  in.YAxis = run.Axes.YAxis;
-  in.XAxis = run.Axes.XAxis;
-  in.Title = name;
-  in.YAxisTitle = "Y";
-  in.XAxisTitle = "X";
-  in.FunctionIndex = function_index;
-  in.LinearTermMode = linear_term_mode;
-  in.Params = run.Params;
-  run.Scene = BuildPlotScene(in);
-  return run;
+  s.YAxisTitle = "Y";
+  s.XAxisTitle = "X";
+  s.FunctionIndex = function_index;
+  s.LinearTermMode = linear_term_mode;
+  s.Params = params ? *params : DefaultParameters(function_index, linear_term_mode);
+  return RunGraph(PlotData{}, s);
 }
 
 }  // namespace chengheng

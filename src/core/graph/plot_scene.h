@@ -13,6 +13,7 @@
 #include "data/workspace.h"
 #include "fitting/fit_quality.h"
 #include "fitting/one_variable.h"
+#include "numeric/run_control.h"
 
 namespace chengheng {
 
@@ -184,7 +185,29 @@ struct PlotSceneInput {
 PlotScene BuildPlotScene(const PlotSceneInput& input);
 
 // ---------------------------------------------------------------------------
-// The graph window's first run
+// A run of the graph window
+
+// What the graph window's controls hold when a run starts.
+struct GraphRunSettings {
+  AxisControls Axes;
+  bool IsDataMode = false;
+  // CheckCS: in data mode, rate Params instead of fitting. In function mode
+  // Params are always the ones drawn.
+  bool FixedParameters = false;
+  FitParameters Params;  // TextCS(0..3) read with ToNumber
+  int FunctionIndex = 1;
+  int LinearTermMode = 1;
+  bool CentreCross = false;  // CheckLianXian
+  bool AxisTitles = true;    // CheckZhouMing
+  bool Curve = true;         // CheckHanShu
+  std::string Title;         // TextBT
+  std::string YAxisTitle;    // TextSuBT
+  std::string XAxisTitle;    // TextHengBT
+  std::uint32_t BackColour = kCanvasBackColour;
+  double ErrorBaseline = 0.15;
+  std::string ErrorBaselineText = "15％";
+  std::string DisplayPattern = "0.000000#########";
+};
 
 // A run of the graph window, ready to show.
 struct PlotRun {
@@ -194,8 +217,23 @@ struct PlotRun {
   bool FitOk = true;  // false: kGraphFitFaultText titled kGraphFitFaultTitle
   FitParameters Params;
   FitQuality Quality{-2, 0, 0};
+  // Data mode with fitted parameters: the four parameter boxes'
+  // ParameterBoxText; empty otherwise (the boxes keep what they hold).
+  std::vector<std::string> ParameterTexts;
+  bool Mended = false;     // the fit was recomputed exactly (solve_check.h)
   std::string StatusLine;  // TextShow after the run
+  std::string StatusToolTip;  // the recomputation notice when Mended, else empty
+  bool Stopped = false;       // the caller's stop ended the run; nothing else is set
 };
+
+// One run, as the window's 执行数据分析 / 显示函数图形 makes it and as
+// chengheng-cli plot draws it: the axes from the axis controls (SetUpAxes),
+// their texts (ShowAxisValues), then in data mode the fit of the chosen form
+// (or the rating of fixed parameters) with its status and correlation lines,
+// in function mode the curve of the given parameters, and the scene. `data`
+// is read only in data mode. The control's stop is polled before the fit
+// and before the scene; progress is not reported (a run takes milliseconds).
+PlotRun RunGraph(const PlotData& data, const GraphRunSettings& settings, const RunControl& control = {});
 
 struct DataRunChoice {
   int FunctionIndex = 1;
