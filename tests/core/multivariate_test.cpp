@@ -135,6 +135,10 @@ TEST(Combination, FitsAndItsFailures) {
   EXPECT_EQ(r.R, 1);
   EXPECT_EQ(r.S, 0);
   EXPECT_EQ(r.T, 1);
+  // A stop asked for ends the run before the fit.
+  r = RunCombinationFit(ws, setup, 0.15, RunControl{{}, [] { return true; }});
+  EXPECT_EQ(r.outcome, CombinationOutcome::kStopped);
+  EXPECT_FALSE(r.constant_known);
 
   // V = twice U: proportional rows in the normal matrix.
   setup.term_count = 2;

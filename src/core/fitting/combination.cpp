@@ -50,7 +50,8 @@ double GroupValue(const Workspace& ws, int row, const CombinationGroup& g) {
   return e1;
 }
 
-CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup& setup, double k) {
+CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup& setup, double k,
+                                    const RunControl& control) {
   CombinationResult out;
   const int rows = ws.RowCount;
   const int p = setup.term_count < 1 ? 1 : (setup.term_count > 3 ? 3 : setup.term_count);
@@ -105,6 +106,10 @@ CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup&
     }
   }
 
+  if (control.StopRequested()) {
+    out.outcome = CombinationOutcome::kStopped;
+    return out;
+  }
   PrescribedSolve solve;
   if (!BuildNormalEquations(rows, p, y, terms, solve.rhs, solve.normal)) {
     out.outcome = CombinationOutcome::kNormalEquationsFault;
@@ -141,6 +146,11 @@ CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup&
       out.constant_known = true;
     }
     solve.solved = true;
+  }
+  if (control.StopRequested()) {
+    out = CombinationResult{};
+    out.outcome = CombinationOutcome::kStopped;
+    return out;
   }
   // Checked against the exact least squares: mended coefficients are used
   // unrounded.

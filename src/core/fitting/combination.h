@@ -6,6 +6,7 @@
 #include "data/workspace.h"
 #include "fitting/transform_catalogue.h"
 #include "numeric/matrix.h"
+#include "numeric/run_control.h"
 
 namespace chengheng {
 
@@ -48,6 +49,7 @@ enum class CombinationOutcome {
   kCoefficientFault,      // the numerator of B, C or D failed (A is known)
   kOtherFault,            // any other floating-point fault in the fit
   kDomain,                // a term or Y whose transform is 线性函数 meets a value beyond its range
+  kStopped,               // the caller's stop ended the run
 };
 
 struct CombinationResult {
@@ -70,7 +72,10 @@ struct CombinationResult {
 // (mended); an exact determinant of 0 is kSingular. Before anything is
 // computed, every column used through 线性函数 (Y and the terms in use) is
 // checked against that transform's range (other transforms are checked when
-// they are chosen): kDomain names the first failing column.
-CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup& setup, double k);
+// they are chosen): kDomain names the first failing column. The control's
+// stop is polled after the columns are assembled and before the exact
+// check (kStopped); progress is not reported (a fit takes milliseconds).
+CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup& setup, double k,
+                                    const RunControl& control = {});
 
 }  // namespace chengheng

@@ -74,6 +74,8 @@ std::string CombinationMessage(CombinationOutcome outcome) {
       return "第五步：转换行列式溢出错误？";
     case CombinationOutcome::kCoefficientFault:
       return "第六步：转换行列式溢出错误？";
+    case CombinationOutcome::kStopped:  // the caller stopped the run and says nothing
+      return std::string();
     case CombinationOutcome::kOtherFault:
     case CombinationOutcome::kDomain:  // a titled message of its own: RunDomainMessage
       break;
