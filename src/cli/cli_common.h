@@ -77,7 +77,8 @@ struct CommandSpec {
   std::function<int(const Args&, const CommonOptions&)> run;
 };
 
-// The plot command, present when the program is built with its graphics.
+// The plot command; it draws through the picture helper chengheng-plot,
+// which a build without Qt does not have (plot then says so).
 std::optional<CommandSpec> PlotCommand();
 
 }  // namespace chengheng::cli

@@ -1,9 +1,17 @@
 // chengheng-cli plot: the graph window's canvas after its first run, written
-// to a PNG or SVG file without any display.
+// to a PNG or SVG file without any display. The run is made here; the
+// painting is left to the picture helper chengheng-plot, so that this
+// program links no Qt.
 
-#include <QFont>
-#include <QGuiApplication>
-#include <QString>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -11,29 +19,29 @@
 #include <string>
 #include <vector>
 
-#include "graph/plot_scene.h"
 #include "cli_common.h"
-#include "ui/platform/app_setup.h"
+#include "cli_paths.h"
 #include "fitting/function_catalogue.h"
-#include "ui/platform/plot_canvas.h"
+#include "graph/plot_scene.h"
+#include "graph/scene_text.h"
+
+extern char** environ;
 
 namespace chengheng::cli {
 namespace {
 
-// Qt's own notes on the environment (a missing runtime folder) are no news
-// for a batch command; everything else is passed on.
-void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtDebugMsg || type == QtInfoMsg) return;
-  if (message.startsWith(QStringLiteral("QStandardPaths: "))) return;
-  std::cerr << "chengheng-cli: " << message.toStdString() << "\n";
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char c = s[s.size() - suffix.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
 }
 
-enum class ImageKind { kPng, kSvg };
-
-ImageKind KindOf(const std::string& path) {
-  const QString p = QString::fromStdString(path);
-  if (p.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) return ImageKind::kPng;
-  if (p.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) return ImageKind::kSvg;
+void CheckPictureName(const std::string& path) {
+  if (EndsWith(path, ".png") || EndsWith(path, ".svg")) return;
   throw CliError(kUsageStatus, "-o must name a .png or .svg file, not " + path);
 }
 
@@ -97,27 +105,85 @@ PlotRun BuildRun(const Args& a, const CommonOptions& o) {
   return FirstDataRun(s.selection, choice);
 }
 
+// The folder of this program, from the kernel's link to it; empty when it
+// cannot be read.
+std::string OwnFolder() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return std::string();
+  const std::string path(buffer.data(), static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The picture helper: beside this program (the build folder), or in the
+// installation's folder of private helpers, found relative to this program
+// so that an installation can be moved.
+std::string FindPictureHelper() {
+  const std::string folder = OwnFolder();
+  if (folder.empty()) throw CliError(kDataStatus, "cannot find the folder of chengheng-cli");
+  for (const std::string& candidate :
+       {folder + "/chengheng-plot", folder + "/" + kPlotHelperFromBinDir}) {
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  throw CliError(kDataStatus, std::string("the picture helper chengheng-plot is not installed (looked beside ") +
+                                  "chengheng-cli and in " + folder + "/" + kPlotHelperFromBinDir + ")");
+}
+
+// Runs the helper on the scene and returns its exit status. The scene goes
+// through a socket rather than a pipe, so that a helper that ends early
+// cannot stop this program with a broken-pipe signal. The output path is an
+// argument of its own; no shell is involved.
+int DrawWithHelper(const std::string& helper, const PlotScene& scene, const std::string& out) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    throw CliError(kDataStatus, "cannot start the picture helper");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
+  std::string title = "澄衡";
+  std::vector<char*> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>(out.c_str()), title.data(),
+                             nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    throw CliError(kDataStatus, "cannot start the picture helper " + helper);
+  }
+  const std::string text = SceneToText(scene);
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t n = send(fds[0], text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  shutdown(fds[0], SHUT_WR);
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int Run(const Args& a, const CommonOptions& o) {
   const auto out = a.Value("-o");
   if (!out) throw CliError(kUsageStatus, "plot needs -o OUT.png or -o OUT.svg");
-  const ImageKind kind = KindOf(*out);
+  CheckPictureName(*out);
   const PlotRun run = BuildRun(a, o);
-
-  // Drawing into a file needs no display: render offscreen unless the user
-  // chose a platform.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(ForwardQtMessage);
-  int argc = 1;
-  char name[] = "chengheng-cli";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
-  SubstituteSongFont();
-
-  const QString path = QString::fromStdString(*out);
-  const bool saved = kind == ImageKind::kPng
-                         ? SaveSceneAsPng(run.Scene, path)
-                         : SaveSceneAsSvg(run.Scene, path, QStringLiteral("澄衡"));
-  if (!saved) throw CliError(kDataStatus, *out + ": cannot write the picture");
+  const std::string helper = FindPictureHelper();
+  if (DrawWithHelper(helper, run.Scene, *out) != 0) {
+    throw CliError(kDataStatus, *out + ": cannot write the picture");
+  }
 
   Emit(run.StatusLine, o);
   int status = 0;

@@ -8,7 +8,7 @@
 #include "reports/statistics_table.h"
 #include "ui/form_zhi_shi.h"
 #include "ui/platform/spreadsheet_grid.h"
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {

@@ -9,7 +9,7 @@
 #include "data/clock.h"
 #include "reports/error_report.h"
 #include "ui/form_zhi_shi.h"
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {

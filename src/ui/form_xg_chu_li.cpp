@@ -26,7 +26,7 @@
 #include "ui/platform/file_dialogs.h"
 #include "ui/platform/open_url.h"
 #include "ui/platform/spreadsheet_grid.h"
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
 #include "version.h"
 

@@ -18,7 +18,7 @@
 #include "reports/regression_messages.h"
 #include "reports/report_common.h"
 #include "ui/platform/clickable_label.h"
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {

@@ -23,7 +23,7 @@
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/control_table.h"
 #include "ui/platform/plot_canvas.h"
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {

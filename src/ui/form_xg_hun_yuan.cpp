@@ -13,7 +13,7 @@
 #include "numeric/numeric_helpers.h"
 #include "reports/regression_messages.h"
 #include "reports/report_common.h"
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {

@@ -9,7 +9,7 @@
 
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/open_url.h"
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
 #include "ui/platform/wrap_label.h"
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "numeric/number_text.h"
 #include "numeric/numeric_error.h"
 #include "graph/graph_window_texts.h"
+#include "graph/scene_text.h"
 
 namespace chengheng {
 namespace {
@@ -500,6 +503,38 @@ TEST(BuildPlotScene, FailedOrDegenerateAxesDrawWhatIsSafe) {
   const PlotScene s = BuildPlotScene(in);
   EXPECT_EQ(CountOf(s, ScenePart::VerticalTicks, SceneItemKind::Line), 9u);
   EXPECT_EQ(CountOf(s, ScenePart::HorizontalTicks, SceneItemKind::Line), 0u);
+}
+
+}  // namespace
+}  // namespace chengheng
+
+namespace chengheng {
+namespace {
+
+// The scene handed to the picture helper comes back the same, double for
+// double and byte for byte; a damaged text is refused, never half read.
+TEST(SceneText, RoundTripAndDamage) {
+  PlotScene scene = FirstFunctionGraphRun(10, 1).Scene;
+  scene.Items.back().Text = "第一列\n 1.5 \xff";  // line breaks and any byte pass
+  scene.Items.back().X1 = -0.1;
+  const std::string text = SceneToText(scene);
+  const auto back = SceneFromText(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->CanvasWidth, scene.CanvasWidth);
+  ASSERT_EQ(back->Items.size(), scene.Items.size());
+  for (std::size_t i = 0; i < scene.Items.size(); ++i) {
+    const SceneItem& a = scene.Items[i];
+    const SceneItem& b = back->Items[i];
+    ASSERT_TRUE(a.Kind == b.Kind && a.Part == b.Part && a.Colour == b.Colour && a.Text == b.Text) << i;
+    for (const auto& [x, y] : {std::pair{a.X1, b.X1}, {a.Y1, b.Y1}, {a.X2, b.X2}, {a.Y2, b.Y2},
+                              {a.Radius, b.Radius}, {a.FontSize, b.FontSize}}) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y)) << i;
+    }
+  }
+  for (const std::string& bad : {std::string(), text.substr(0, text.size() - 1), text + "x",
+                                 "chengheng-scene 2" + text.substr(17), text.substr(0, 40)}) {
+    EXPECT_FALSE(SceneFromText(bad)) << bad.size();
+  }
 }
 
 }  // namespace

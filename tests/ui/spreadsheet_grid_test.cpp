@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "picture/scene_painter.h"
 #include "ui/platform/app_setup.h"
 #include "ui/platform/spreadsheet_grid.h"
 

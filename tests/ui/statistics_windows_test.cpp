@@ -17,7 +17,7 @@
 #include "ui/form_zhi_shi.h"
 #include "ui/platform/open_url.h"
 #include "ui/platform/spreadsheet_grid.h"
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
 #include "ui_test_support.h"
 

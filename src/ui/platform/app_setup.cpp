@@ -6,15 +6,10 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include "picture/scene_painter.h"
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {
-
-void SubstituteSongFont() {
-  QFont::insertSubstitutions(QStringLiteral("宋体"),
-                             {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
-                              QStringLiteral("Noto Sans CJK SC")});
-}
 
 namespace {
 

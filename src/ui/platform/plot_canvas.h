@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "graph/plot_scene.h"
+#include "picture/scene_painter.h"
 
 class QPaintEvent;
 
@@ -64,14 +65,5 @@ class PlotCanvas : public QWidget {
   double font_size_ = 9;
   QPointF current_;
 };
-
-// The scene as a picture of pixels_per_twip (1/15: 800 x 600 pixels for the
-// 12000 x 9000 canvas), drawn without any display.
-QImage RenderSceneToImage(const PlotScene& scene, double pixels_per_twip = 1.0 / 15);
-
-// The scene written as a PNG or an SVG file of the same size; false when the
-// file cannot be written.
-bool SaveSceneAsPng(const PlotScene& scene, const QString& path);
-bool SaveSceneAsSvg(const PlotScene& scene, const QString& path, const QString& title = QString());
 
 }  // namespace chengheng

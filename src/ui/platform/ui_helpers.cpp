@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 
 namespace chengheng {
 

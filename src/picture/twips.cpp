@@ -1,4 +1,4 @@
-#include "ui/platform/twips.h"
+#include "picture/twips.h"
 
 #include <cmath>
 
