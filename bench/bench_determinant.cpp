@@ -79,14 +79,29 @@ void BM_ExactCheckOfEquationSolve(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactCheckOfEquationSolve)->Arg(9)->Arg(24)->Unit(benchmark::kMillisecond);
 
-// The fitting engine's systems: small and solved thousands of times.
-BENCHMARK(BM_CramerSolve)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+// The fitting engine's systems: small and solved thousands of times, and a
+// dense order-9 system of the equation window. Target: order 9 under 0.2 ms.
+BENCHMARK(BM_CramerSolve)->Arg(4)->Arg(8)->Arg(9)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Determinant)->Arg(9)->Arg(12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Determinant)->Arg(20)->Unit(benchmark::kMillisecond);
-// Targets: order 12 under 1 ms, order 20 under 0.5 s, order 25 under 5 s,
-// the order-24 solve under 20 s and 500 MB.
-BENCHMARK(BM_CramerSolve)->Arg(24)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Determinant)->Arg(25)->Unit(benchmark::kSecond)->Iterations(1);
+// The large cases share each level of the table among the processor cores:
+// the Time column is wall time, CPU the whole process's processor time.
+// Targets on a 2-core machine: the order-24 solve under 3 s and 256 MB, the
+// order-25 determinant under 1.5 s and 100 MB.
+BENCHMARK(BM_CramerSolve)
+    ->Arg(24)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Determinant)
+    ->Arg(25)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace chengheng

@@ -201,6 +201,73 @@ TEST(Determinant, EqualsThePlainExpansionBitForBit) {
   EXPECT_GE(negative_zeros, 1);
 }
 
+// A's copy with column k replaced by b.
+Matrix Replaced(const Matrix& a, const Vector& b, int k) {
+  Matrix copy = a;
+  for (int r = 1; r < a.Rows(); ++r) copy(r, k) = b[static_cast<std::size_t>(r)];
+  return copy;
+}
+
+// The table of minors itself, whatever the plain expansion would cost, with
+// one worker and with two: D, every numerator (in an order that both reuses
+// and overwrites the minors of the column before) and the two-level
+// determinant against the plain recursion.
+TEST(MinorTable, EqualsThePlainExpansionWithOneWorkerAndTwo) {
+  RandomMatrices random(314);
+  for (int n = 4; n <= 11; ++n) {
+    // The recursion takes a tenth of a second at order 11: numerators up to
+    // order 9 only.
+    const bool numerators = n <= 9;
+    for (Kind kind : kAllKinds) {
+      const Matrix a = random.Make(kind, n);
+      const Vector b = random.MakeVector(n);
+      const double expected = DeterminantByExpansion(n, a);
+      std::vector<double> expected_k(static_cast<std::size_t>(n) + 1);
+      if (numerators) {
+        for (int k = 1; k <= n; ++k) {
+          expected_k[static_cast<std::size_t>(k)] = DeterminantByExpansion(n, Replaced(a, b, k));
+        }
+      }
+      for (int workers : {1, 2}) {
+        SCOPED_TRACE("order " + std::to_string(n) + " kind " + std::to_string(static_cast<int>(kind)) + " workers " +
+                     std::to_string(workers));
+        ASSERT_EQ(Bits(*DeterminantUnlessStopped(n, a, {}, workers)), Bits(expected));
+        MinorTable table(n, a, {}, workers);
+        ASSERT_EQ(Bits(table.Determinant()), Bits(expected));
+        if (!numerators) continue;
+        for (int k : {1, 2, 3, n, n - 1, 2, n - 2, 1}) {
+          ASSERT_EQ(Bits(table.ReplacedColumnDeterminant(k, b)), Bits(expected_k[static_cast<std::size_t>(k)]))
+              << "column " << k;
+        }
+      }
+    }
+  }
+}
+
+// Large levels are shared among the workers in ranges: every split gives
+// the same doubles.
+TEST(MinorTable, ResultsDoNotDependOnTheNumberOfWorkers) {
+  constexpr int n = 20;
+  RandomMatrices random(2718);
+  for (Kind kind : {Kind::kDenseInteger, Kind::kNearOverflow}) {
+    SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)));
+    const Matrix a = random.Make(kind, n);
+    const Vector b = random.MakeVector(n);
+    std::vector<std::uint64_t> first;
+    for (int workers : {1, 2, 3}) {
+      MinorTable table(n, a, {}, workers);
+      std::vector<std::uint64_t> bits = {Bits(table.Determinant()),
+                                         Bits(*DeterminantUnlessStopped(n, a, {}, workers))};
+      for (int k : {1, 2, 7}) bits.push_back(Bits(table.ReplacedColumnDeterminant(k, b)));
+      if (first.empty()) {
+        first = bits;
+      } else {
+        EXPECT_EQ(bits, first) << "workers " << workers;
+      }
+    }
+  }
+}
+
 TEST(IsEvidentlySingular, QuickTests) {
   struct Case {
     std::string name;
@@ -382,6 +449,63 @@ TEST(CramerSolve, IntegerSystemsOfOrder16AreExact) {
   ASSERT_FALSE(IsEvidentlySingular(n, a));
   EXPECT_EQ(Determinant(n, a), 0.0);
   EXPECT_EQ(CramerSolve(n, a, b).outcome, CramerOutcome::kZeroDeterminant);
+}
+
+// A stop ends a dense solve where it stands, with kStopped and no
+// solution, and the request is not asked again once it has said yes:
+// asked from the start, while A's table fills, and while the third
+// numerator is evaluated.
+TEST(CramerSolve, AStopEndsTheSolve) {
+  constexpr int n = 20;
+  RandomMatrices random(11);
+  const Matrix a = random.Make(Kind::kDenseInteger, n);
+  const Vector b = random.MakeVector(n);
+  const double d = Determinant(n, a);
+  struct Case {
+    std::string name;
+    int yes_from_poll;  // 0: once the progress has reached 3
+    bool determinant_set;
+  };
+  const std::vector<Case> cases = {
+      {"from the start", 1, false},
+      {"while A's table fills", 5, false},
+      {"while the third numerator is evaluated", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int polls = 0;
+    int polls_after_yes = 0;
+    int done = 0;
+    bool said_yes = false;
+    CramerCallbacks callbacks;
+    callbacks.progress = [&](int reached, int) { done = reached; };
+    callbacks.stop = [&] {
+      ++polls;
+      polls_after_yes += said_yes;
+      said_yes = c.yes_from_poll > 0 ? polls >= c.yes_from_poll : done >= 3;
+      return said_yes;
+    };
+    const CramerSolution s = CramerSolve(n, a, b, callbacks);
+    EXPECT_EQ(s.outcome, CramerOutcome::kStopped);
+    EXPECT_TRUE(s.x.empty());
+    EXPECT_EQ(polls_after_yes, 0);
+    EXPECT_EQ(Bits(s.determinant), Bits(c.determinant_set ? d : 0.0));
+    if (c.yes_from_poll > 0) {
+      EXPECT_EQ(polls, c.yes_from_poll);
+    }
+  }
+
+  // A single determinant, and a solver once stopped.
+  int polls = 0;
+  const StopRequest third_poll = [&] { return ++polls >= 3; };
+  EXPECT_FALSE(DeterminantUnlessStopped(22, random.Make(Kind::kDenseInteger, 22), third_poll).has_value());
+  EXPECT_EQ(polls, 3);
+  polls = 0;
+  CramerSolver solver(n, a, third_poll);
+  EXPECT_TRUE(IsNumericError(solver.Determinant()));
+  EXPECT_TRUE(solver.Stopped());
+  EXPECT_TRUE(IsNumericError(solver.Numerator(1, b)));
+  EXPECT_EQ(polls, 3);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "linalg/cramer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -8,19 +9,48 @@
 
 namespace chengheng {
 
-CramerSolver::CramerSolver(int n, const Matrix& a)
-    : n_(n), evidently_singular_(chengheng::IsEvidentlySingular(n, a)), minors_(n, a) {}
+CramerSolver::CramerSolver(int n, const Matrix& a, StopRequest stop, int workers)
+    : n_(n),
+      evidently_singular_(chengheng::IsEvidentlySingular(n, a)),
+      stop_(stop),
+      minors_(n, a, std::move(stop), workers) {}
 
-double CramerSolver::Determinant() {
-  if (n_ < 1) return 0.0;
-  return minors_.Determinant();
+bool CramerSolver::StopRequested() {
+  if (!stopped_ && stop_ && stop_()) stopped_ = true;
+  return stopped_;
 }
 
-double CramerSolver::Numerator(int k, const Vector& b) { return minors_.ReplacedColumnDeterminant(k, b); }
+// A determinant goes to the plain expansion when that reaches few minors
+// compared with what the table would evaluate for it (kMostPlainMinors).
+double CramerSolver::Determinant() {
+  if (n_ < 1) return 0.0;
+  if (StopRequested()) return NumericErrorValue;
+  if (!tabulated_) {
+    const long most = std::min(TabulatedMinorCount(n_) / 4, kMostPlainMinors);
+    if (const auto d = minors_.DeterminantIfFewMinors(most)) return *d;
+    tabulated_ = true;
+  }
+  const double d = minors_.Determinant();
+  stopped_ = minors_.Stopped();
+  return stopped_ ? NumericErrorValue : d;
+}
+
+double CramerSolver::Numerator(int k, const Vector& b) {
+  if (StopRequested()) return NumericErrorValue;
+  // A's table if it is not there yet, and the half of the second table that
+  // the neighbouring column does not share.
+  const long tabulated = TabulatedMinorCount(n_);
+  const long most = std::min(((tabulated_ ? 0 : tabulated) + tabulated / 4) / 4, kMostPlainMinors);
+  if (const auto dk = minors_.ReplacedColumnDeterminantIfFewMinors(k, b, most)) return *dk;
+  tabulated_ = true;
+  const double dk = minors_.ReplacedColumnDeterminant(k, b);
+  stopped_ = minors_.Stopped();
+  return stopped_ ? NumericErrorValue : dk;
+}
 
 CramerSolution CramerSolve(int n, const Matrix& a, const Vector& b, const CramerCallbacks& callbacks) {
   CramerSolution solution;
-  CramerSolver solver(n, a);
+  CramerSolver solver(n, a, callbacks.stop);
   if (solver.IsEvidentlySingular()) {
     solution.outcome = CramerOutcome::kEvidentlySingular;
     return solution;
@@ -32,6 +62,10 @@ CramerSolution CramerSolve(int n, const Matrix& a, const Vector& b, const Cramer
 
   progress(0);
   const double d = solver.Determinant();
+  if (solver.Stopped()) {
+    solution.outcome = CramerOutcome::kStopped;
+    return solution;
+  }
   solution.determinant = d;
   progress(1);
   if (d == 0.0) {
@@ -46,6 +80,10 @@ CramerSolution CramerSolve(int n, const Matrix& a, const Vector& b, const Cramer
   Vector x(static_cast<std::size_t>(n) + 1, 0.0);
   for (int k = 1; k <= n; ++k) {
     const double dk = solver.Numerator(k, b);
+    if (solver.Stopped()) {
+      solution.outcome = CramerOutcome::kStopped;
+      return solution;
+    }
     const double xk = dk / d;
     if (IsNumericError(dk) || !std::isfinite(xk)) {
       solution.outcome = CramerOutcome::kNumeratorFault;

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "numeric/matrix.h"
 
@@ -42,13 +44,40 @@ double Determinant4(const Matrix& a);
 double Determinant5(const Matrix& a);
 double Determinant6(const Matrix& a);
 
+// A request to end a long evaluation early: polled on the calling thread
+// only, every few thousand minors (so a stop takes effect within about a
+// millisecond); true asks the evaluation to stop. An empty request never
+// stops.
+using StopRequest = std::function<bool()>;
+
 // det A(1..n, 1..n) for n = 1..25 (n = 1 gives A(1,1)). 0 for n < 1;
 // NumericErrorValue for n > 25 (the matrix is not read), when the matrix does
 // not reach n, or on a fault. Returns bit for bit what
-// DeterminantByExpansion returns, but evaluates each distinct minor only once
-// (see MinorTable), so every order completes: order 12 in well under a
-// millisecond, order 25 in seconds.
+// DeterminantByExpansion returns, by the cheaper of two ways: the plain
+// expansion when it reaches few minors (zeros in the last rows skip whole
+// branches: a diagonal matrix of order 25 is immediate), otherwise the table
+// of minors evaluated level by level (see MinorTable), each distinct minor
+// once, keeping only two levels at a time and sharing each large level among
+// the processor cores: order 12 in about 0.05 ms, order 25 in about half a
+// second of processor time and 85 MB.
 double Determinant(int n, const Matrix& a);
+
+// Determinant(n, a) that polls `stop` while it evaluates the table; nullopt
+// when the stop ended it. `workers` is the number of threads a large level
+// is shared among (0: one per processor core); the result does not depend on
+// it.
+std::optional<double> DeterminantUnlessStopped(int n, const Matrix& a, const StopRequest& stop, int workers = 0);
+
+// The number of minors the table of an order-n matrix holds (sets of 3 to n
+// columns; 0 below order 4, where nothing is tabulated, and above order 25):
+// the cost of one determinant by the table, in minors.
+long TabulatedMinorCount(int n);
+
+// A determinant is evaluated by the plain expansion when that reaches at
+// most a quarter as many minors as the table would evaluate for it, and at
+// most this many: counting the minors costs about as much as evaluating
+// them, so the count of a dense matrix must give up early.
+inline constexpr long kMostPlainMinors = 16384;
 
 // The same determinant by the plain recursion: every minor of every term is
 // copied out and expanded afresh, about n!/6 Sarrus evaluations for a dense
@@ -82,22 +111,40 @@ bool IsEvidentlySingular(int n, const Matrix& a);
 // on, only ever reaches minors made of the top rows 1..m and some set S of m
 // columns (in increasing order); by the rules above the value of such a
 // minor depends on S alone, not on the path that reached it. The table keeps
-// one value per column set, indexed by a bit mask (bit j−1 for column j),
-// and fills it in increasing mask order: a set is always evaluated after
-// all of its subsets. Sets of 3 columns are evaluated by Sarrus, larger
-// sets by the expansion above, reading the minors of their subsets from the
-// table. A set whose value is never needed (its term skipped for a zero) is
+// one value per column set and fills it level by level: the sets of m
+// columns (level m) are evaluated from those of m − 1, sets of 3 columns by
+// Sarrus. A set whose value is never needed (its term skipped for a zero) is
 // evaluated too, but not used, so the values read are those the recursion
 // computes, NumericErrorValue included.
 //
-// Cost: 2^n table entries, about n·2^(n−1) multiply-adds; memory 8·2^n
-// bytes (256 MiB at order 25), held inside the object up to order 10.
+// Within a level the sets are kept in colexicographic order: set
+// {c1 < c2 < … < cm} (columns from 0) sits at index C(c1,1) + C(c2,2) + … +
+// C(cm,m). The m subsets that one entry reads then lie close together in the
+// level below, consecutive entries read neighbouring places, and the whole
+// level lies in one block. Consecutive sets differ in their lowest elements
+// only, so the places an entry reads follow from those of the entry before
+// with a few additions, without counting bits. The entries of a level are
+// independent: a large
+// level (tens of thousands of entries) is shared among `workers` threads in
+// contiguous ranges. Each entry is evaluated by the same operations whatever
+// thread evaluates it, so the results do not depend on the number of
+// workers.
+//
+// Cost: 2^n table entries, about n·2^(n−1) multiply-adds, memory 8·2^n
+// bytes (128 MiB at order 24), held inside the object up to order 10.
+//
+// Stopping: the request given to the constructor is polled on the calling
+// thread every few thousand entries; once it returns true the evaluation
+// ends, that call and every later one return NumericErrorValue, and
+// Stopped() is true.
 class MinorTable {
  public:
   // Copies A(1..n, 1..n); the minors are evaluated at the first call below.
   // For n <= 3 there is nothing to tabulate. With n outside 1..25 or a
   // matrix that does not reach n, every result is NumericErrorValue.
-  MinorTable(int n, const Matrix& a);
+  // `workers`: threads a large level is shared among, 0 for one per
+  // processor core.
+  MinorTable(int n, const Matrix& a, StopRequest stop = {}, int workers = 0);
 
   MinorTable(const MinorTable&) = delete;
   MinorTable& operator=(const MinorTable&) = delete;
@@ -115,6 +162,18 @@ class MinorTable {
   // is outside 1..n or when b has no index n.
   double ReplacedColumnDeterminant(int k, const Vector& b);
 
+  // The same two determinants by the plain expansion, evaluated only when
+  // the plain expansion reaches at most `most_minors` minors (each
+  // sub-block it expands, down to those of order 3, counts once; the count
+  // is taken without evaluating anything and ends as soon as it exceeds the
+  // bound); nullopt when it reaches more. Orders up to 3 and the failures
+  // give what the routines above give.
+  std::optional<double> DeterminantIfFewMinors(long most_minors) const;
+  std::optional<double> ReplacedColumnDeterminantIfFewMinors(int k, const Vector& b, long most_minors) const;
+
+  // True once the stop request ended an evaluation.
+  bool Stopped() const { return stopped_; }
+
  private:
   static constexpr int kInlineOrder = 10;  // largest order held inline
   static constexpr int kStride = kMaxDeterminantOrder;
@@ -126,10 +185,23 @@ class MinorTable {
   void Evaluate();
 
   int n_;  // 0 when the arguments were out of range
+  int workers_;
+  StopRequest stop_;
+  bool stopped_ = false;
   bool evaluated_ = false;
   double determinant_ = 0.0;
   // Rows 1..n (row 0 unused) of A(·, 1..n), column j at position j−1.
   std::array<double, (kMaxDeterminantOrder + 1) * kStride> block_;
+  // Level m of the table (sets of m columns, m = 3..n) starts at
+  // level_start_[m]; level m of the second table (sets of m columns other
+  // than the replaced one, m = 2..n−1) at replaced_start_[m].
+  std::array<std::size_t, kMaxDeterminantOrder + 2> level_start_{};
+  std::array<std::size_t, kMaxDeterminantOrder + 2> replaced_start_{};
+  // Whether a level holds NumericErrorValue anywhere (levels without one
+  // are read without checking each minor). For the second table the mark
+  // only grows while its levels are updated in part.
+  std::array<bool, kMaxDeterminantOrder + 2> level_faulted_{};
+  std::array<bool, kMaxDeterminantOrder + 2> replaced_faulted_{};
   std::array<double, std::size_t{1} << kInlineOrder> inline_;
   std::unique_ptr<double[]> heap_;
   // Minors containing the replaced column, from the last call.
