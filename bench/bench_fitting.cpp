@@ -2,8 +2,10 @@
 // report, and multivariate fits of a full 1000-row table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "fitting/multivariate.h"
 #include "fitting/one_variable.h"
@@ -34,6 +36,10 @@ const Points& Data() {
   return p;
 }
 
+// The fastest repetition, beside the mean and median that the library gives
+// (--benchmark_repetitions=N).
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
 void BM_FitOneVariable(benchmark::State& state) {
   const int form = static_cast<int>(state.range(0));
   for (auto _ : state) {
@@ -51,13 +57,14 @@ void BM_AllFormsOf1000Points(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_AllFormsOf1000Points)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllFormsOf1000Points)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);
 
 // The function-by-function report on the same points: the 28 fits, each
-// checked against the exact least squares, and the whole text. Target:
-// under 5 ms.
+// checked against the exact least squares, and the whole text, in linear-term
+// mode 0 and 1. Target: under 1.5 ms.
 void BM_FunctionReportOf1000Points(benchmark::State& state) {
   chengheng::FunctionReportInput in;
+  in.linear_term_mode = static_cast<int>(state.range(0));
   in.point_count = 1000;
   in.y = Data().y;
   in.x = Data().x;
@@ -67,7 +74,11 @@ void BM_FunctionReportOf1000Points(benchmark::State& state) {
   in.x_column = 1;
   for (auto _ : state) benchmark::DoNotOptimize(chengheng::BuildFunctionReport(in).text.size());
 }
-BENCHMARK(BM_FunctionReportOf1000Points)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionReportOf1000Points)
+    ->Arg(0)
+    ->Arg(1)
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond);
 
 // Y and p regressors over 1000 rows of dense random values, Y close to
 // 1 + 1*X1 + 2*X2 + ... + p*Xp.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "numeric/matrix.h"
 #include "numeric/number_text.h"
@@ -73,6 +75,34 @@ TEST(HorizontalLine, Figures) {
   EXPECT_EQ(ComputeHorizontalLine(2, zero_mean, 1).quality.T, 1);     // band +-1
   const Vector big{0, 1E+308, -1E+308};
   EXPECT_FALSE(ComputeHorizontalLine(2, big, 0.5).ok);
+}
+
+TEST(RateFit, SameFiguresAsComputeRSAndComputeT) {
+  const double err = NumericErrorValue;
+  const struct {
+    Vector y, fit;
+    int m;
+    double k;
+  } cases[] = {
+      {{0, 1, 2, 3, 5}, {0, 1.1, 1.9, 3.2, 4.4}, 1, 0.15},
+      {{0, 1, 0.1, 3, 5}, {0, 1.1, 0, 3.2, 4.4}, 2, 0.15},      // a zero fit: band from the spread
+      {{0, 1, 2, 3, 4}, {0, 1E+308, 0, -1E+308, 1}, 1, 0.15},   // ... and the spread overflows
+      {{0, 1, 2, 3, 5}, {0, 1.1, 1.9, err, 4.4}, 1, 0.15},      // a failed point: the band overflows
+      {{0, 1, 2, 3, 5}, {0, 1.1, 1.9, 3.2, 4.4}, 3, -0.05},     // |k|
+      {{0, 1, 2, 3, 5}, {0, 1.1, 1.9, 3.2, 4.4}, 1, 250},       // k capped at 100
+      {{0, 4, 4, 4, 4}, {0, 4, 4.5, 4, 3}, 1, 0.15},            // no spread in Y
+      {{0, 1E+200, -1E+200, 1, 2}, {0, -1E+200, 1E+200, 1, 2}, 1, 0.15},  // the residuals overflow
+      {{0, 1E+308, 1E+308, 1, 2}, {0, 1, 2, 3, 4}, 1, 0.15},    // the mean of Y fails
+  };
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const auto& c : cases) {
+    const int n = static_cast<int>(c.y.size()) - 1;
+    const RSResult rs = ComputeRS(n, c.y, c.fit, c.m);
+    const FitQuality q = RateFit(n, c.y, c.fit, c.m, c.k, ComputeObservedSpread(n, c.y));
+    EXPECT_EQ(bits(q.R), bits(rs.R)) << c.fit[2] << " " << c.k;
+    EXPECT_EQ(bits(q.S), bits(rs.S)) << c.fit[2] << " " << c.k;
+    EXPECT_EQ(bits(q.T), bits(ComputeT(n, c.y, c.fit, c.k))) << c.fit[2] << " " << c.k;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "fitting/term_columns.h"
 #include "numeric/numeric_error.h"
 
 namespace chengheng {
@@ -94,6 +98,39 @@ TEST(EvaluateFunction, NoFormEverYieldsNanOrInfinity) {
         for (int s = 1; s <= 2; ++s) {
           ASSERT_TRUE(std::isfinite(v.values[static_cast<std::size_t>(s)])) << i << " " << x;
           ASSERT_TRUE(std::isfinite(w.values[static_cast<std::size_t>(s)])) << i << " " << x;
+        }
+      }
+    }
+  }
+}
+
+TEST(EvaluateFunctionFromTerms, SameBitsAsEvaluatingPointByPoint) {
+  // Points where steps fault (0, below 0, e^X out of range, huge squares),
+  // a zero of either sign, a tie between the two branches (Y = A = 0) and
+  // parameters whose products overflow.
+  const std::vector<double> xs{0, 0, -0.0, 1, -1, 0.5, -8, 90, -90, 180, 1E-300, 5E-324,
+                               1E+300, -1E+300, 709, 710, -745, 1E+15, 2.5, 4};
+  std::vector<double> ys(xs.size());
+  for (std::size_t j = 1; j < ys.size(); ++j) ys[j] = j % 3 == 0 ? 0.0 : 1.5 * static_cast<double>(j) - 7;
+  const int n = static_cast<int>(xs.size()) - 1;
+  const double parameters[][4] = {{1, 2, 3, 4}, {0, -0.5, -2, 0.25}, {1E+300, -1E+300, 1E+300, 1E+300}};
+  for (const auto& p : parameters) {
+    // One set of columns for every form, taken up and down the catalogue,
+    // as the report shares them.
+    TermColumns terms(n, xs);
+    for (const int order : {1, -1}) {
+      for (int k = 2; k <= 28; ++k) {
+        const int i = order > 0 ? k : 30 - k;
+        for (int mode = 0; mode <= 1; ++mode) {
+          Vector want;
+          Vector got;
+          EvaluateFunctionAtPoints(i, mode, n, ys, xs, want, p[0], p[1], p[2], p[3]);
+          EvaluateFunctionFromTerms(i, mode, n, ys, xs, terms, got, p[0], p[1], p[2], p[3]);
+          ASSERT_EQ(got.size(), want.size());
+          for (std::size_t j = 1; j < want.size(); ++j) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[j]), std::bit_cast<std::uint64_t>(want[j]))
+                << "form " << i << " mode " << mode << " X " << xs[j] << " A " << p[0];
+          }
         }
       }
     }

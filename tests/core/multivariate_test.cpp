@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "fitting/combination.h"
+#include "fitting/normal_equations.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_error.h"
 
@@ -170,6 +173,38 @@ TEST(Combination, ExpressionTexts) {
   EXPECT_EQ(CombinationGroupText("U", terms, "   ", false, " / ", true), "U = X01 / Ln(X03)\r\n");
   EXPECT_EQ(CombinationGroupText("V", terms, " + ", true, "   ", false), "V = X01 + X02^2\r\n");
   EXPECT_EQ(CombinationGroupText("W", terms, "   ", false, "   ", false), "W = X01\r\n");
+}
+
+TEST(BuildNormalEquations, EverySumTakesTheRowsInOrder) {
+  // Values of mixed size and sign, so that a sum formed in another order
+  // comes out as another double.
+  auto value = [](int i, int j) { return std::ldexp(((i * 7 + j * 13) % 17) - 8.3, (i * j) % 23 - 11); };
+  for (int p = 1; p <= 6; ++p) {
+    const int m = 40;
+    Vector y(m + 1, 0.0);
+    Matrix x(m + 1, p + 1);
+    for (int i = 1; i <= m; ++i) {
+      y[static_cast<std::size_t>(i)] = value(i, 0);
+      for (int j = 1; j <= p; ++j) x(i, j) = value(i, j);
+    }
+    Vector b;
+    Matrix n;
+    ASSERT_TRUE(BuildNormalEquations(m, p, y, x, b, n));
+    // Column 0 stands for the constant 1.
+    auto column = [&](int i, int j) { return j == 0 ? 1.0 : x(i, j); };
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (int k = 0; k <= p; ++k) {
+      double sy = 0;
+      for (int i = 1; i <= m; ++i) sy += k == 0 ? y[static_cast<std::size_t>(i)] : y[static_cast<std::size_t>(i)] * column(i, k);
+      EXPECT_EQ(bits(b[static_cast<std::size_t>(k) + 1]), bits(sy)) << p << " " << k;
+      for (int l = 0; l <= p; ++l) {
+        double s = 0;
+        for (int i = 1; i <= m; ++i) s += k == 0 || l == 0 ? column(i, k) * column(i, l) : x(i, std::min(k, l)) * x(i, std::max(k, l));
+        if (k == 0 && l == 0) s = m;
+        EXPECT_EQ(bits(n(k + 1, l + 1)), bits(s)) << p << " " << k << " " << l;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -8,24 +8,13 @@
 #include "numeric/statistics.h"
 
 namespace chengheng {
+namespace {
 
-RSResult ComputeRS(int n, std::span<const double> y, std::span<const double> yfit, int m) {
-  RSResult fail;
-  if (n < 1 || static_cast<std::size_t>(n) >= y.size() || static_cast<std::size_t>(n) >= yfit.size()) return fail;
-  const double mean = MeanOf(n, y);
-  if (IsNumericError(mean)) return fail;
+bool FitsIn(int n, std::span<const double> a) { return static_cast<std::size_t>(n) < a.size(); }
+
+// R and S from the sum of squared residuals.
+RSResult FinishRS(int n, int m, double sse, double sst) {
   FaultTracker t;
-  double sse = 0;
-  for (int j = 1; j <= n; ++j) {
-    const double e = t(y[static_cast<std::size_t>(j)] - yfit[static_cast<std::size_t>(j)]);
-    sse = t(sse + t(e * e));
-  }
-  double sst = 0;
-  for (int j = 1; j <= n; ++j) {
-    const double e = t(y[static_cast<std::size_t>(j)] - mean);
-    sst = t(sst + t(e * e));
-  }
-  if (t.fault) return fail;
   double r2 = 0;
   if (sst < -1E-300 || sst > 1E-300) {
     r2 = t(1 - t(sse / sst));
@@ -37,15 +26,61 @@ RSResult ComputeRS(int n, std::span<const double> y, std::span<const double> yfi
   if (d < 1) d = 1;
   const double r = t(std::sqrt(r2));
   const double s = t(std::sqrt(t(sse / d)));
-  if (t.fault) return fail;
+  if (t.fault) return {};
   return RSResult{true, RoundHalfEven(r, 10), RoundHalfEven(s, 10)};
 }
 
-double ComputeT(int n, std::span<const double> y, std::span<const double> yfit, double k) {
-  if (n < 1) return 0;
-  if (static_cast<std::size_t>(n) >= y.size() || static_cast<std::size_t>(n) >= yfit.size()) return 0;
+// |k| capped at 100.
+double BandFraction(double k) {
   if (k < 0) k = std::fabs(k);
-  if (k > 100) k = 100;
+  return k > 100 ? 100 : k;
+}
+
+// Whether v lies within h of the fitted value f; a fault marks t.
+bool WithinBand(double v, double f, double h, FaultTracker& t) {
+  const double below = t(f - h);
+  const double above = t(h + f);
+  return !(v < below || v > above);
+}
+
+}  // namespace
+
+ObservedSpread ComputeObservedSpread(int n, std::span<const double> y) {
+  ObservedSpread out;
+  if (n < 1 || static_cast<std::size_t>(n) >= y.size()) return out;
+  out.mean = MeanOf(n, y);
+  if (IsNumericError(out.mean)) return out;
+  FaultTracker t;
+  double sst = 0;
+  for (int j = 1; j <= n; ++j) {
+    const double e = t(y[static_cast<std::size_t>(j)] - out.mean);
+    sst = t(sst + t(e * e));
+  }
+  out.sst = sst;
+  out.ok = !t.fault;
+  return out;
+}
+
+RSResult ComputeRS(int n, std::span<const double> y, std::span<const double> yfit, int m) {
+  return ComputeRS(n, y, yfit, m, ComputeObservedSpread(n, y));
+}
+
+RSResult ComputeRS(int n, std::span<const double> y, std::span<const double> yfit, int m,
+                   const ObservedSpread& spread) {
+  if (n < 1 || !FitsIn(n, y) || !FitsIn(n, yfit) || !spread.ok) return {};
+  FaultTracker t;
+  double sse = 0;
+  for (int j = 1; j <= n; ++j) {
+    const double e = t(y[static_cast<std::size_t>(j)] - yfit[static_cast<std::size_t>(j)]);
+    sse = t(sse + t(e * e));
+  }
+  if (t.fault) return {};
+  return FinishRS(n, m, sse, spread.sst);
+}
+
+double ComputeT(int n, std::span<const double> y, std::span<const double> yfit, double k) {
+  if (n < 1 || !FitsIn(n, y) || !FitsIn(n, yfit)) return 0;
+  k = BandFraction(k);
   FaultTracker t;
   int count = 0;
   bool have_spread = false;
@@ -64,13 +99,49 @@ double ComputeT(int n, std::span<const double> y, std::span<const double> yfit, 
       }
       h = spread_h;
     }
-    const double v = y[static_cast<std::size_t>(j)];
-    const double below = t(f - h);
-    const double above = t(h + f);
+    const bool within = WithinBand(y[static_cast<std::size_t>(j)], f, h, t);
     if (t.fault) return 0;
-    if (!(v < below || v > above)) ++count;
+    if (within) ++count;
   }
   return RoundHalfEven(static_cast<double>(count) / n, 10);
+}
+
+FitQuality RateFit(int n, std::span<const double> y, std::span<const double> yfit, int m, double k,
+                   const ObservedSpread& spread) {
+  if (n < 1 || !FitsIn(n, y) || !FitsIn(n, yfit)) return FitQuality{-2, 0, 0};
+  k = BandFraction(k);
+  // Each sum and the count take the points in order, as in ComputeRS and
+  // ComputeT. A point of T depends on no other point unless its fitted
+  // value is 0 (the band then comes from the spread of all fitted values):
+  // then ComputeT decides T. A fault anywhere makes T 0, as there.
+  FaultTracker rs;
+  FaultTracker band;
+  double sse = 0;
+  int count = 0;
+  bool zero_fit = false;
+  for (int j = 1; j <= n; ++j) {
+    const double v = y[static_cast<std::size_t>(j)];
+    const double f = yfit[static_cast<std::size_t>(j)];
+    const double e = rs(v - f);
+    sse = rs(sse + rs(e * e));
+    if (f != 0) {
+      if (WithinBand(v, f, band(std::fabs(band(f * k))), band)) ++count;
+    } else {
+      zero_fit = true;
+    }
+  }
+  FitQuality q{-2, 0, 0};
+  if (spread.ok && !rs.fault) {
+    const RSResult r = FinishRS(n, m, sse, spread.sst);
+    q.R = r.R;
+    q.S = r.S;
+  }
+  if (zero_fit) {
+    q.T = ComputeT(n, y, yfit, k);
+  } else {
+    q.T = band.fault ? 0 : RoundHalfEven(static_cast<double>(count) / n, 10);
+  }
+  return q;
 }
 
 HorizontalLineFigures ComputeHorizontalLine(int n, std::span<const double> y, double k) {

@@ -25,11 +25,30 @@ struct RSResult {
 // R = -2, S = 0.
 RSResult ComputeRS(int n, std::span<const double> y, std::span<const double> yfit, int m);
 
+// What every R of the same observed y(1..n) shares: mean = MeanOf(n, y)
+// (NumericErrorValue when it failed) and sst = the sum of (Y - mean)^2 in
+// index order. ok false when the mean failed or the sum faulted.
+struct ObservedSpread {
+  bool ok = false;
+  double mean = 0;
+  double sst = 0;
+};
+ObservedSpread ComputeObservedSpread(int n, std::span<const double> y);
+
+// ComputeRS with the spread of y already computed by ComputeObservedSpread.
+RSResult ComputeRS(int n, std::span<const double> y, std::span<const double> yfit, int m,
+                   const ObservedSpread& spread);
+
 // The share of points whose Y lies within k (a fraction, |k| capped at 100)
 // of the fitted value, rounded to 10 decimals. Where the fitted value is 0
 // the band half-width is |(largest fit - smallest fit) * k / 2|. 0 for no
 // points or after a fault.
 double ComputeT(int n, std::span<const double> y, std::span<const double> yfit, double k);
+
+// R and S (ComputeRS with the spread) and T (ComputeT) of the same fitted
+// values, in one pass over the points where no fitted value is 0.
+FitQuality RateFit(int n, std::span<const double> y, std::span<const double> yfit, int m, double k,
+                   const ObservedSpread& spread);
 
 // The figures of the horizontal line Y = A (A the mean): R = 0.7 when the
 // values vary and 1 when they are all equal, S = sqrt(SST / (n - 1)), T by the

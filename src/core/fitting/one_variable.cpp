@@ -18,43 +18,6 @@ int ParameterCount(int i) {
   return l > 3 ? 2 : l;
 }
 
-// The term columns g1 (and g2 for the two-term forms) of form i at x; the
-// square-root forms return +sqrt(x) in g1, the caller chooses the sign.
-void TermColumns(int i, double x, FaultTracker& t, double& g1, double& g2) {
-  auto exp_e = [&](double v) { return t(std::pow(kE, v)); };
-  g2 = 0;
-  switch (i) {
-    case 2: g1 = t(x * x); break;
-    case 3: g1 = t(t(x * x) * x); break;
-    case 4: g1 = t(x * x); g2 = t(t(x * x) * x); break;
-    case 5: g1 = t(1 / x); break;
-    case 6: g1 = t(1 / t(x * x)); break;
-    case 7: g1 = t(1 / x); g2 = t(1 / t(x * x)); break;
-    case 8: g1 = t(1 / x); g2 = t(x * x); break;
-    case 9: g1 = t(1 / t(x * x)); g2 = t(x * x); break;
-    case 10: g1 = t(std::sqrt(x)); break;
-    case 11: g1 = t(SignedCubeRoot(x)); break;
-    case 12: g1 = t(std::sqrt(x)); g2 = t(std::pow(x, 1.0 / 3)); break;
-    case 13: g1 = t(std::sqrt(x)); g2 = t(x * x); break;
-    case 14: g1 = t(std::sqrt(x)); g2 = t(1 / x); break;
-    case 15: g1 = t(std::sqrt(x)); g2 = t(1 / t(x * x)); break;
-    case 16: g1 = exp_e(x); break;
-    case 17: g1 = t(std::pow(x, kE)); break;
-    case 18: g1 = t(std::log(x)); break;
-    case 19: g1 = t(std::pow(10.0, x)); break;
-    case 20: g1 = t(t(std::log(x)) / kLn10); break;
-    case 21: g1 = t(t(exp_e(x) - exp_e(-x)) * 0.5); break;
-    case 22: g1 = t(t(exp_e(x) + exp_e(-x)) * 0.5); break;
-    case 23: g1 = t(t(exp_e(x) - exp_e(-x)) / t(exp_e(-x) + exp_e(x))); break;
-    case 24: g1 = t(t(exp_e(x) + exp_e(-x)) / t(exp_e(x) - exp_e(-x))); break;
-    case 25: g1 = t(std::sin(t(x * kDegree))); break;
-    case 26: g1 = t(std::cos(t(x * kDegree))); break;
-    case 27: g1 = t(std::tan(t(x * kDegree))); break;
-    case 28: g1 = t(std::tan(t(t(90 - x) * kDegree))); break;
-    default: g1 = 0; break;
-  }
-}
-
 OneVariableFit Failed() { return OneVariableFit{}; }
 
 // Solves n*q = b of order `order` by Cramer's rule, q(k-1) = Dk / D, into
@@ -137,9 +100,38 @@ OneVariableFit FitStraightLine(int n, std::span<const double> y, std::span<const
   return out;
 }
 
-OneVariableFit FitOneVariable(int i, int mode, int n, std::span<const double> y,
-                              std::span<const double> x, bool split, double k) {
-  mode = mode != 0 ? 1 : 0;
+OneVariableFitter::OneVariableFitter(int mode, int n, std::span<const double> y,
+                                     std::span<const double> x, bool split, double k)
+    : mode_(mode != 0 ? 1 : 0), n_(n), y_(y), x_(x), split_(split), k_(k), terms_(n, x) {}
+
+const ObservedSpread& OneVariableFitter::Spread() {
+  if (!have_spread_) {
+    spread_ = ComputeObservedSpread(n_, y_);
+    have_spread_ = true;
+  }
+  return spread_;
+}
+
+const OneVariableFitter::Level& OneVariableFitter::SplitLevel() {
+  if (!have_level_) {
+    FaultTracker t;
+    level_.value = Spread().mean;
+    if (n_ >= 8) {
+      double s8 = 0;
+      for (int j = 1; j <= 8; ++j) s8 = t(s8 + y_[static_cast<std::size_t>(j)]);
+      level_.value = t(s8 / 8);
+    }
+    level_.fault = t.fault;
+    have_level_ = true;
+  }
+  return level_;
+}
+
+OneVariableFit OneVariableFitter::Fit(int i) {
+  const int mode = mode_;
+  const int n = n_;
+  const std::span<const double> y = y_;
+  const std::span<const double> x = x_;
   if (n < 1) return Failed();
   if (static_cast<std::size_t>(n) >= y.size() || static_cast<std::size_t>(n) >= x.size()) return Failed();
   if (n == 1) {
@@ -149,37 +141,35 @@ OneVariableFit FitOneVariable(int i, int mode, int n, std::span<const double> y,
     one.quality = FitQuality{1, 0, 0};
     return one;
   }
-  if (i == 0) return FitHorizontalLine(n, y, k);
-  if (i == 1) return FitStraightLine(n, y, x, k);
+  if (i == 0) return FitHorizontalLine(n, y, k_);
+  if (i == 1) return FitStraightLine(n, y, x, k_);
   if (i < 0 || i > 28) return Failed();
 
   const int l = ParameterCount(i);
   if (n < l + mode) return Failed();
-  const double mean = MeanOf(n, y);
-  if (IsNumericError(mean)) return Failed();
+  if (IsNumericError(Spread().mean)) return Failed();
 
-  const bool two_term = IsTwoTermForm(i);
-  const int p = (two_term ? 2 : 1) + mode;
-  Matrix design(n + 1, p + 1);
-  FaultTracker t;
-  double level = mean;
-  if (IsTwoValuedForm(i) && n >= 8) {
-    double s8 = 0;
-    for (int j = 1; j <= 8; ++j) s8 = t(s8 + y[static_cast<std::size_t>(j)]);
-    level = t(s8 / 8);
-  }
+  // The design: X (mode 1), then the form's term columns g1 and g2; the
+  // square-root forms put the points below the level (split) on the -
+  // branch.
+  const FormTerms form = TermsOfForm(i);
+  const bool two_valued = IsTwoValuedForm(i);
+  const TermColumn& g1 = terms_.Get(form.g1, 0);
+  const TermColumn* g2 = form.two ? &terms_.Get(form.g2, 1) : nullptr;
+  if (g1.fault || (g2 != nullptr && g2->fault) || (two_valued && SplitLevel().fault)) return Failed();
+  const bool flip = two_valued && split_;
+  const double level = two_valued ? SplitLevel().value : 0;
+  const int p = (form.two ? 2 : 1) + mode;
+  Matrix& design = design_[static_cast<std::size_t>(p)];
+  if (design.Rows() != n + 1) design = Matrix(n + 1, p + 1);
   for (int j = 1; j <= n; ++j) {
-    const double xj = x[static_cast<std::size_t>(j)];
-    double g1 = 0;
-    double g2 = 0;
-    TermColumns(i, xj, t, g1, g2);
-    if (IsTwoValuedForm(i) && split && y[static_cast<std::size_t>(j)] < level) g1 = -g1;
+    const auto sj = static_cast<std::size_t>(j);
+    double* row = &design(j, 0);
     int col = 1;
-    if (mode == 1) design(j, col++) = xj;
-    design(j, col++) = g1;
-    if (two_term) design(j, col) = g2;
+    if (mode == 1) row[col++] = x[sj];
+    row[col++] = flip && y[sj] < level ? -g1.values[sj] : g1.values[sj];
+    if (g2 != nullptr) row[col] = g2->values[sj];
   }
-  if (t.fault) return Failed();
 
   PrescribedSolve solve;
   if (!BuildNormalEquations(n, p, y, design, solve.rhs, solve.normal)) return Failed();
@@ -194,18 +184,21 @@ OneVariableFit FitOneVariable(int i, int mode, int n, std::span<const double> y,
   if (mode == 1) {
     out.params.B = q[1];
     out.params.C = q[2];
-    if (two_term) out.params.D = q[3];
+    if (form.two) out.params.D = q[3];
   } else {
     out.params.C = q[1];
-    if (two_term) out.params.D = q[2];
+    if (form.two) out.params.D = q[2];
   }
-  Vector fit;
-  EvaluateFunctionAtPoints(i, mode, n, y, x, fit, out.params.A, out.params.B, out.params.C,
-                           out.params.D);
-  const RSResult rs = ComputeRS(n, y, fit, p);
+  EvaluateFunctionFromTerms(i, mode, n, y, x, terms_, fit_, out.params.A, out.params.B, out.params.C,
+                            out.params.D);
   out.ok = true;
-  out.quality = FitQuality{rs.R, rs.S, ComputeT(n, y, fit, k)};
+  out.quality = RateFit(n, y, fit_, p, k_, Spread());
   return out;
+}
+
+OneVariableFit FitOneVariable(int i, int mode, int n, std::span<const double> y,
+                              std::span<const double> x, bool split, double k) {
+  return OneVariableFitter(mode, n, y, x, split, k).Fit(i);
 }
 
 bool RateParameters(int i, int mode, int n, std::span<const double> y, std::span<const double> x,

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "fitting/fit_quality.h"
+#include "fitting/term_columns.h"
+#include "numeric/matrix.h"
 
 namespace chengheng {
 
@@ -36,6 +39,46 @@ struct OneVariableFit {
 // and B they had computed.
 OneVariableFit FitOneVariable(int i, int mode, int n, std::span<const double> y,
                               std::span<const double> x, bool split, double k);
+
+// Fits of several forms to the same points, each with exactly the figures
+// FitOneVariable(i, mode, n, y, x, split, k) gives (FitOneVariable is this
+// with one form). What the forms have in common is computed once and shared:
+// the term columns (term_columns.h), the mean of Y and its sum of squares,
+// the reference level of the square-root forms, the work space. The
+// points are viewed, not copied: y and x must outlive the object.
+class OneVariableFitter {
+ public:
+  OneVariableFitter(int mode, int n, std::span<const double> y, std::span<const double> x, bool split,
+                    double k);
+
+  OneVariableFit Fit(int i);
+
+ private:
+  const ObservedSpread& Spread();
+  // The level that splits the square-root forms' points into the + and -
+  // branch: the mean of the first eight Y, or of all when there are fewer.
+  struct Level {
+    double value = 0;
+    bool fault = false;
+  };
+  const Level& SplitLevel();
+
+  int mode_;
+  int n_;
+  std::span<const double> y_;
+  std::span<const double> x_;
+  bool split_;
+  double k_;
+  TermColumns terms_;
+  bool have_spread_ = false;
+  ObservedSpread spread_;
+  bool have_level_ = false;
+  Level level_;
+  // Work space kept between fits: the design of p = 1..3 regressors and the
+  // fitted values.
+  std::array<Matrix, 4> design_;
+  Vector fit_;
+};
 
 // Form 0: A = mean of Y with the horizontal-line figures.
 OneVariableFit FitHorizontalLine(int n, std::span<const double> y, double k);

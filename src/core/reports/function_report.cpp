@@ -83,11 +83,13 @@ FunctionReport BuildFunctionReport(const FunctionReportInput& in) {
   t += kCrLf;
   t += kCrLf;
 
+  // One fitter for all forms: the term columns and the spread of Y are
+  // computed once, the figures are FitOneVariable's.
+  OneVariableFitter fitter(in.linear_term_mode, in.point_count, in.y, in.x, true, in.error_baseline);
   std::array<double, kReportedFormCount + 1> r{};
   for (int i = 1; i <= kReportedFormCount; ++i) {
     const auto s = static_cast<std::size_t>(i);
-    rep.fits[s] = FitOneVariable(i, in.linear_term_mode, in.point_count, in.y, in.x, true,
-                                 in.error_baseline);
+    rep.fits[s] = fitter.Fit(i);
     r[s] = rep.fits[s].quality.R;
     rep.blocks[s] = FunctionReportBlock(i, in.linear_term_mode, rep.fits[s], in.error_baseline_text);
     t += rep.blocks[s];

@@ -69,11 +69,12 @@ std::string FunctionReportBlock(int i, int mode, const OneVariableFit& fit,
 // them). r[1..28] are the R values of forms 1..28, r[0] unused.
 std::array<int, kReportedFormCount + 1> RankFormsByR(std::span<const double> r);
 
-// Fits forms 1..28 with FitOneVariable(i, mode, N, Y, X, split = true, k) and
-// builds the whole report: title line, empty line, column line, empty line,
-// the 28 blocks in catalogue order, the ranking title, empty line, the 28
-// blocks by falling R, two explanation lines, empty line, the end line with
-// the date as yyyy-mm-dd. Every line ends with CR LF.
+// Fits forms 1..28 as FitOneVariable(i, mode, N, Y, X, split = true, k) does
+// (one OneVariableFitter for all of them) and builds the whole report: title
+// line, empty line, column line, empty line, the 28 blocks in catalogue
+// order, the ranking title, empty line, the 28 blocks by falling R, two
+// explanation lines, empty line, the end line with the date as yyyy-mm-dd.
+// Every line ends with CR LF.
 FunctionReport BuildFunctionReport(const FunctionReportInput& in);
 
 // The input of the report for the plotted data of a graph window (the plot
