@@ -36,6 +36,40 @@ double Permanent(const Small& s, int n, int row = 0, unsigned used = 0) {
 
 bool WithinMagnitudes(double v, double low) { return v == 0 || std::fabs(v) >= low; }
 
+// The upper triangle of S (S(0,0) = m) and Sb of the bound below, for P
+// regressors, summed row by row; false when a value is so small that a
+// product of two could underflow. The sums live in locals through the rows
+// so that the loops over the regressors unroll.
+template <int P>
+bool SumMagnitudes(int m, std::span<const double> y, const Matrix& x, Small& sm,
+                   std::array<double, kBoundOrder>& sb) {
+  const double tiny_data = 0x1p-511;  // the product of two such numbers is still normal
+  std::array<std::array<double, P + 1>, P + 1> s{};
+  std::array<double, P + 1> b{};
+  for (int i = 1; i <= m; ++i) {
+    const double yi = std::fabs(y[static_cast<std::size_t>(i)]);
+    if (!WithinMagnitudes(yi, tiny_data)) return false;
+    b[0] += yi;
+    const double* row = x.RowData(i) + 1;
+    std::array<double, P + 1> ax{};
+    for (int k = 0; k < P; ++k) {
+      ax[k] = std::fabs(row[k]);
+      if (!WithinMagnitudes(ax[k], tiny_data)) return false;
+    }
+    for (int k = 0; k < P; ++k) {
+      s[0][k + 1] += ax[k];
+      b[k + 1] += yi * ax[k];
+      for (int l = k; l < P; ++l) s[k + 1][l + 1] += ax[k] * ax[l];
+    }
+  }
+  sm[0][0] = m;
+  for (int k = 0; k <= P; ++k) {
+    sb[k] = b[k];
+    for (int l = std::max(k, 1); l <= P; ++l) sm[k][l] = s[k][l];
+  }
+  return true;
+}
+
 // Proves, without exact arithmetic, that every shown coefficient of a least
 // squares fit of order n = p + 1 <= 4 passes the rule.
 //
@@ -57,22 +91,17 @@ bool ProvedWithinRule(int m, int p, std::span<const double> y, const Matrix& x, 
                       double max_y, const Vector& max_x) {
   const int n = p + 1;
   if (n > kBoundOrder || s.normal.Rows() <= n || s.normal.Cols() <= n || static_cast<int>(s.rhs.size()) <= n) return false;
-  const double tiny_data = 0x1p-511;  // the product of two such numbers is still normal
   Small sm{};
   std::array<double, kBoundOrder> sb{};
-  sm[0][0] = m;
-  for (int i = 1; i <= m; ++i) {
-    const double yi = std::fabs(y[static_cast<std::size_t>(i)]);
-    if (!WithinMagnitudes(yi, tiny_data)) return false;
-    sb[0] += yi;
-    for (int k = 1; k <= p; ++k) {
-      const double xk = std::fabs(x(i, k));
-      if (!WithinMagnitudes(xk, tiny_data)) return false;
-      sm[0][static_cast<std::size_t>(k)] += xk;
-      sb[static_cast<std::size_t>(k)] += yi * xk;
-      for (int l = k; l <= p; ++l) sm[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] += xk * std::fabs(x(i, l));
-    }
+  bool summed = false;
+  switch (p) {
+    case 0: summed = SumMagnitudes<0>(m, y, x, sm, sb); break;
+    case 1: summed = SumMagnitudes<1>(m, y, x, sm, sb); break;
+    case 2: summed = SumMagnitudes<2>(m, y, x, sm, sb); break;
+    case 3: summed = SumMagnitudes<3>(m, y, x, sm, sb); break;
+    default: break;
   }
+  if (!summed) return false;
   // A product of n normal-equation entries stays normal when each is at
   // least 2^(-1022/n).
   const double tiny_entry = std::ldexp(1.0, -1022 / n + 1);
@@ -154,13 +183,13 @@ bool AgreesWithExact(double prescribed, double exact, double floor) {
 CheckedSolution CheckLeastSquares(int m, int p, std::span<const double> y, const Matrix& x,
                                   const PrescribedSolve& prescribed) {
   double max_y = 0;
-  for (int i = 1; i <= m; ++i) max_y = std::max(max_y, std::fabs(y[static_cast<std::size_t>(i)]));
-  Vector max_x(static_cast<std::size_t>(p) + 1, 1.0);  // max|X0| = 1 for the constant
-  for (int j = 1; j <= p; ++j) {
-    double v = 0;
-    for (int i = 1; i <= m; ++i) v = std::max(v, std::fabs(x(i, j)));
-    max_x[static_cast<std::size_t>(j)] = v;
+  Vector max_x(static_cast<std::size_t>(p) + 1, 0.0);
+  for (int i = 1; i <= m; ++i) {
+    max_y = std::max(max_y, std::fabs(y[static_cast<std::size_t>(i)]));
+    const double* row = x.RowData(i);
+    for (int j = 1; j <= p; ++j) max_x[static_cast<std::size_t>(j)] = std::max(max_x[static_cast<std::size_t>(j)], std::fabs(row[j]));
   }
+  max_x[0] = 1;  // max|X0| = 1 for the constant
   if (prescribed.solved && ProvedWithinRule(m, p, y, x, prescribed, max_y, max_x)) return {};
 
   Vector floors(static_cast<std::size_t>(p) + 1, 0.0);
