@@ -181,6 +181,8 @@ void FormFangCheng::LayOut() {
 }
 
 void FormFangCheng::Solve() {
+  if (run_.Running()) return;
+  const WidgetSnapshot before({label_jie_guo_});
   BusyCursor busy;
   const int n = Order();
   LayOut();
@@ -202,15 +204,29 @@ void FormFangCheng::Solve() {
   }
   progress();
 
+  // The solve runs on a worker thread; its progress marks are shown on this
+  // one as they come.
   CramerCallbacks callbacks;
-  callbacks.progress = [&progress](int, int) { progress(); };
+  callbacks.progress = [this, &progress](int, int) { run_.Post(progress); };
   std::string text;
-  try {
-    text = SolveEquationSystem(n, y, a, callbacks).text;
-  } catch (const std::exception&) {
-    text = EquationErrorText();
+  const bool finished = run_.Run([&](const BackgroundRun::StopTest& stop) {
+    callbacks.stop = stop;
+    try {
+      text = SolveEquationSystem(n, y, a, callbacks).text;
+    } catch (const std::exception&) {
+      text = EquationErrorText();
+    }
+  });
+  if (!finished) {
+    before.Restore();
+    return;
   }
   label_jie_guo_->setText(Q(text));
+}
+
+void FormFangCheng::done(int result) {
+  run_.Stop();
+  QDialog::done(result);
 }
 
 }  // namespace chengheng

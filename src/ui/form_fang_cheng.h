@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "ui/platform/background_run.h"
+
 class QLabel;
 class QComboBox;
 class QPushButton;
@@ -23,6 +25,10 @@ class FormFangCheng : public QDialog {
   // Reads the system from the grid and solves it.
   void Solve();
 
+ protected:
+  // A close or Escape during a solve stops it first.
+  void done(int result) override;
+
  private:
   void BuildControls();
   void FillTemplate();
@@ -32,6 +38,7 @@ class FormFangCheng : public QDialog {
   QComboBox* combo_fcz_ = nullptr;
   SpreadsheetGrid* sp_biao_ = nullptr;
   QPushButton* but_ji_suan_ = nullptr;
+  BackgroundRun run_;  // the solve, off the interface thread
 };
 
 }  // namespace chengheng

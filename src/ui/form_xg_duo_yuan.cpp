@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <exception>
 #include <memory>
+#include <vector>
 
 #include "data/clock.h"
 #include "fitting/transform_catalogue.h"
@@ -17,6 +19,7 @@
 #include "reports/multivariate_report.h"
 #include "reports/regression_messages.h"
 #include "reports/report_common.h"
+#include "ui/platform/background_run.h"
 #include "ui/platform/clickable_label.h"
 #include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
@@ -274,6 +277,11 @@ ColumnChoices FormXgDuoYuan::Choices() const {
   return c;
 }
 
+void FormXgDuoYuan::done(int result) {
+  run_.Stop();
+  QDialog::done(result);
+}
+
 void FormXgDuoYuan::ShowProgress() {
   if (progress_text_.size() < 124) {
     progress_text_ += QStringLiteral("*@#");
@@ -293,6 +301,11 @@ void FormXgDuoYuan::EndFailed(double start_days, bool started) {
 }
 
 void FormXgDuoYuan::RunAnalysis() {
+  if (run_.Running()) return;
+  // What the run changes, put back when a close or Escape stops it.
+  std::vector<QWidget*> changed = {text_rr_, text_qq_, label_xg_show_, label_read_, text_read_, label_miao_, frame_read_};
+  for (int i = 1; i <= table_.TableColumns; ++i) changed.push_back(text_cs_[static_cast<std::size_t>(i)]);
+  const WidgetSnapshot before(changed);
   auto busy = std::make_unique<BusyCursor>();
   ClearResults();
   frame_read_->show();
@@ -333,18 +346,31 @@ void FormXgDuoYuan::RunAnalysis() {
   for (int i = 1; i <= table_.TableColumns; ++i) text_cs_[static_cast<std::size_t>(i)]->clear();
 
   const std::vector<int> columns = RegressorColumns(table_, y, choices);
+  // The fit runs on a worker thread; what it reports is shown on this one.
   MultivariateCallbacks callbacks;
   callbacks.stage = [this](FitStage s) {
-    if (s != FitStage::kCoefficient) ShowProgress();
+    if (s != FitStage::kCoefficient) run_.Post([this] { ShowProgress(); });
   };
   callbacks.coefficient = [&](int j, double value) {
     const int column = j == 0 ? y : columns[static_cast<std::size_t>(j)];
-    text_cs_[static_cast<std::size_t>(column)]->setText(Q(CoefficientBoxText(j, value)));
-    text_cs_[static_cast<std::size_t>(column)]->repaint();
-    ShowProgress();
+    run_.Post([this, column, text = Q(CoefficientBoxText(j, value))] {
+      text_cs_[static_cast<std::size_t>(column)]->setText(text);
+      ShowProgress();
+    });
   };
   ShowProgress();
-  const MultivariateRun run = RunMultivariateAnalysis(table_, y, choices, state_.error_baseline, callbacks);
+  MultivariateRun run;
+  const double k = state_.error_baseline;
+  if (!run_.Run([&](const BackgroundRun::StopTest& stop) {
+        try {
+          run = RunMultivariateAnalysis(table_, y, choices, k, callbacks, stop);
+        } catch (const std::exception&) {
+          run.outcome = MultivariateOutcome::kFitFault;  // out of memory
+        }
+      })) {
+    before.Restore();
+    return;
+  }
   if (run.outcome != MultivariateOutcome::kSolved) return fail(Q(MultivariateMessage(run.outcome)), start, true);
   const MultivariateFitResult& fit = run.fit;
   const MultivariateModel& model = run.model;

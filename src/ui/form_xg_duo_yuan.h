@@ -6,6 +6,7 @@
 
 #include "fitting/multivariate.h"
 #include "ui/app_state.h"
+#include "ui/platform/background_run.h"
 
 class QLabel;
 class QPushButton;
@@ -34,6 +35,8 @@ class FormXgDuoYuan : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A close or Escape during a run stops it first.
+  void done(int result) override;
 
  private:
   static constexpr int kColumns = Workspace::kColumnLimit;
@@ -50,6 +53,7 @@ class FormXgDuoYuan : public QDialog {
   void EndFailed(double start_days, bool started);
 
   AppState& state_;
+  BackgroundRun run_;  // the fit, off the interface thread
   MultivariateTable table_;
   bool checks_enabled_ = false;
   int selected_count_ = 0;

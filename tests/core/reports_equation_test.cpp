@@ -27,6 +27,14 @@ TEST(EquationReport, TemplateSystem) {
   EXPECT_EQ(trace, "0/4 1/4 2/4 x1=2 3/4 x2=2 4/4 x3=1 ");
   EXPECT_EQ(r.solution.determinant, 81);
   EXPECT_EQ(r.text, "\r\n\r\nX1= 2 ；　X2= 2 ；　X3= 1 ；　");
+
+  // A stop asked for after the second unknown ends the solve there.
+  trace.clear();
+  callbacks.stop = [&] { return trace.find("x2") != std::string::npos; };
+  const EquationSolveResult stopped = SolveEquationSystem(3, y, a, callbacks);
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_EQ(stopped.solution.outcome, CramerOutcome::kStopped);
+  EXPECT_EQ(trace, "0/4 1/4 2/4 x1=2 3/4 x2=2 ");
 }
 
 TEST(EquationReport, FailuresGiveTheErrorText) {

@@ -1,8 +1,10 @@
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "ui/form_fang_cheng.h"
 #include "ui/platform/spreadsheet_grid.h"
@@ -189,6 +191,41 @@ class EquationWindowTest : public QObject {
     QCOMPARE(Result(&w), expected);
     QCOMPARE(Cell(&w, 25, 74), QStringLiteral("* X24"));
     QCOMPARE(Cell(&w, 25, 72), QStringLiteral("+"));
+  }
+
+  // A dense system of 24 unknowns takes seconds: the window shows its
+  // progress marks while it runs, and a close 200 ms in stops the solve and
+  // closes the window at once, its result as it was before the run.
+  void closingMidSolveStopsIt() {
+    FormFangCheng w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    SelectOrder(&w, 24);
+    unsigned seed = 2024;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return QString::number((seed >> 16) % 199 - 99);
+    };
+    for (int k = 1; k <= 24; ++k) {
+      Grid(&w)->SetCellText(k + 1, 2, next());
+      for (int j = 1; j <= 24; ++j) Grid(&w)->SetCellText(k + 1, 3 * j + 1, next());
+    }
+    const QString before = Result(&w);
+    PaintRecorder recorder(Find<QLabel>(&w, "LabelJieGuo"));
+    QElapsedTimer clock;
+    qint64 closed_at = -1;
+    QTimer::singleShot(200, &w, [&] {
+      closed_at = clock.elapsed();
+      w.close();
+    });
+    clock.start();
+    Solve(&w);
+    const qint64 returned_at = clock.elapsed();
+    QVERIFY(closed_at >= 0);
+    QVERIFY2(returned_at - closed_at < 1000, qPrintable(QString::number(returned_at - closed_at)));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(Result(&w), before);
+    QVERIFY(!recorder.texts.isEmpty() && recorder.texts.last().startsWith(kWaiting + kMark));
   }
 
   void userEditEmptiesTheResult() {

@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "data/grid_reading.h"
 #include "data/text_file.h"
@@ -115,6 +117,52 @@ class RegressionWindowsTest : public QObject {
     Find<QPushButton>(&w, "dcButFenXi")->click();
     QCOMPARE(no_y->text, QStringLiteral("请设定 Y= 项（进行专题分析的数据项）！！！"));
     QCOMPARE(Find<QLabel>(&w, "LabelMiao")->text(), QStringLiteral("算时：0.000"));
+  }
+
+  // 23 regressors over 1000 rows take seconds: Escape 200 ms into the run
+  // stops the fit and closes the window at once, its boxes as they were.
+  void escapeMidRunStopsTheFit() {
+    AppState state;
+    std::string text = "No,Y";  // the first field of a line is its label
+    for (int c = 1; c <= 23; ++c) text += ",X" + std::to_string(c);
+    text += "\r\n";
+    unsigned seed = 12345;
+    for (int r = 1; r <= 1000; ++r) {
+      text += std::to_string(r);
+      for (int c = 0; c <= 23; ++c) {
+        seed = seed * 1103515245u + 12345u;
+        text += "," + std::to_string((seed >> 8) % 100000 / 1000.0);
+      }
+      text += "\r\n";
+    }
+    QVERIFY(ReadDataText(text, true, ",", state.workspace).empty());
+    FormXgDuoYuan w(state);
+    // Only some columns are taken at first: take them all.
+    for (int c = 2; c <= 24; ++c) {
+      auto* take = w.findChild<QCheckBox*>(QStringLiteral("CheckCS_%1").arg(c));
+      if (!take->isChecked()) take->click();
+    }
+    QCOMPARE(Find<QLabel>(&w, "Label04")->text(), QStringLiteral("23"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QString constant_before = Text(&w, "TextCS_1");
+    QElapsedTimer clock;
+    qint64 escaped_at = -1;
+    QTimer::singleShot(200, &w, [&] {
+      escaped_at = clock.elapsed();
+      QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    auto warning = AnswerNextMessageBox(QMessageBox::Yes);  // the long-run warning
+    clock.start();
+    Find<QPushButton>(&w, "dcButFenXi")->click();
+    const qint64 returned_at = clock.elapsed();
+    QVERIFY(warning->seen);
+    QVERIFY(escaped_at >= 0);
+    QVERIFY2(returned_at - escaped_at < 1000, qPrintable(QString::number(returned_at - escaped_at)));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(Text(&w, "TextRR"), QString());
+    QCOMPARE(Text(&w, "TextCS_1"), constant_before);
+    QVERIFY(Find<QGroupBox>(&w, "FrameRead")->isHidden());
   }
 
   // Coefficients too long for their boxes show their start: the sign and

@@ -81,6 +81,10 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
   auto coefficient = [&](int j, double value) {
     if (callbacks.coefficient) callbacks.coefficient(j, value);
   };
+  auto stopped = [&] {
+    out.stopped = out.stopped || (callbacks.stop && callbacks.stop());
+    return out.stopped;
+  };
   PrescribedSolve solve;
   if (!BuildNormalEquations(m, p, y, x, solve.rhs, solve.normal)) return out;
   stage(FitStage::kNormalEquations);
@@ -89,12 +93,13 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
   // come. An overflow ends the fit; a singular verdict is left to the exact
   // check below.
   const int order = p + 1;
-  CramerSolver solver(order, solve.normal);
+  CramerSolver solver(order, solve.normal, callbacks.stop);
   double det = 0;
   if (!solver.IsEvidentlySingular()) {
     stage(FitStage::kQuickTest);
     det = solver.Determinant();
-    if (IsNumericError(det)) return out;
+    out.stopped = solver.Stopped();
+    if (out.stopped || IsNumericError(det)) return out;
     if (det != 0) stage(FitStage::kDeterminant);
   }
   if (det != 0) {
@@ -103,7 +108,8 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
     solve.shown.assign(static_cast<std::size_t>(order), 0.0);
     for (int col = 1; col <= order; ++col) {
       const double dk = solver.Numerator(col, solve.rhs);
-      if (IsNumericError(dk)) return out;
+      out.stopped = solver.Stopped();
+      if (out.stopped || IsNumericError(dk)) return out;
       const double c = dk / det;
       if (!std::isfinite(c)) return out;
       solve.numerators[static_cast<std::size_t>(col)] = dk;
@@ -114,7 +120,9 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
     solve.solved = true;
   }
 
+  if (stopped()) return out;
   const CheckedSolution check = CheckLeastSquares(m, p, y, x, solve);
+  if (stopped()) return out;
   if (check.verdict == SolveCheck::kSingular || check.verdict == SolveCheck::kOutOfRange) return out;
   Vector coefficients = check.verdict == SolveCheck::kMend ? check.exact : solve.shown;
   if (check.verdict == SolveCheck::kMend) {
@@ -176,8 +184,10 @@ MultivariateRun RunMultivariateAnalysis(const MultivariateTable& table, int y_co
     run.outcome = MultivariateOutcome::kReadFault;
     return run;
   }
-  run.fit = MultivariateFit(run.model.m, run.model.p, run.model.Y, run.model.X, k, callbacks);
-  if (stopped()) {
+  MultivariateCallbacks fit_callbacks = callbacks;
+  if (!fit_callbacks.stop) fit_callbacks.stop = stop;
+  run.fit = MultivariateFit(run.model.m, run.model.p, run.model.Y, run.model.X, k, fit_callbacks);
+  if (run.fit.stopped || stopped()) {
     run.outcome = MultivariateOutcome::kStopped;
     return run;
   }

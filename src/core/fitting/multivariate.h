@@ -71,6 +71,7 @@ struct MultivariateFitResult {
   double T = 0;
   double y_mean = 0;    // mean of Y, for the report
   bool mended = false;  // the coefficients are the exact ones (solve_check.h)
+  bool stopped = false;  // the callbacks' stop ended the fit (ok is false)
 };
 
 struct MultivariateCallbacks {
@@ -79,6 +80,10 @@ struct MultivariateCallbacks {
   // the exact check mends the solution, the exact coefficients follow, again
   // j = 0..p.
   std::function<void(int j, double value)> coefficient;
+  // Polled while the determinants are evaluated (every few milliseconds)
+  // and between the stages; true ends the fit with stopped set. Empty:
+  // never stops.
+  std::function<bool()> stop;
 };
 
 // Least squares of Y = A + B1*X1 + ... + Bp*Xp: the normal equations, solved
@@ -125,7 +130,8 @@ struct MultivariateRun {
 
 // CheckMultivariateRun, then the model (AssembleModelData) and the fit
 // (MultivariateFit with the callbacks). `stop`, when given and set, ends the
-// run with kStopped at the next stage.
+// run with kStopped within milliseconds (it serves as the fit's stop when
+// the callbacks have none).
 MultivariateRun RunMultivariateAnalysis(const MultivariateTable& table, int y_column, const ColumnChoices& choices,
                                         double k, const MultivariateCallbacks& callbacks = {},
                                         const std::function<bool()>& stop = {});

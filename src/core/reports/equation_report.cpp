@@ -1,9 +1,6 @@
 #include "reports/equation_report.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <optional>
 
 #include "linalg/determinant.h"
 #include "linalg/solve_check.h"
@@ -14,35 +11,6 @@
 #include "reports/report_common.h"
 
 namespace chengheng {
-namespace {
-
-// Whether the plain expansion of A(1..n, 1..n) reaches at most `budget`
-// minors. The expansion of the minor on the top m rows and the column set
-// `columns` visits one minor per non-zero A(m, j), j in the set; sets of
-// three columns or fewer are evaluated directly.
-bool ExpansionWithin(const Matrix& a, int m, std::uint32_t columns, long& budget) {
-  if (--budget < 0) return false;
-  if (m <= 3) return true;
-  for (std::uint32_t rest = columns; rest != 0; rest &= rest - 1) {
-    const int j = std::countr_zero(rest) + 1;
-    if (a(m, j) != 0 && !ExpansionWithin(a, m - 1, columns & ~(std::uint32_t{1} << (j - 1)), budget)) return false;
-  }
-  return true;
-}
-
-// Sparse systems (zeros in the last rows) are fastest by the plain
-// expansion, which skips the minors of zero entries; dense ones by the
-// table of minors, whose cost does not depend on the zeros. Both give the
-// same doubles.
-constexpr long kExpansionBudget = 200000;
-
-bool PlainExpansionIsCheap(int n, const Matrix& a) {
-  if (n < 1 || n > kMaxDeterminantOrder || !a.Reaches(n)) return true;  // nothing to evaluate
-  long budget = kExpansionBudget;
-  return ExpansionWithin(a, n, (std::uint32_t{1} << n) - 1, budget);
-}
-
-}  // namespace
 
 std::string NormalizeEquationCell(std::string_view text) { return GeneralText(ToNumber(text)); }
 
@@ -91,20 +59,23 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
   };
 
   // The prescribed solve by Cramer's rule; an overflow ends it, a singular
-  // verdict is left to the exact check.
+  // verdict is left to the exact check. The solver takes the plain
+  // expansion for sparse systems and the shared table of minors for dense
+  // ones.
   PrescribedSolve prescribed;
   const auto solve = [&]() -> bool {
-    if (IsEvidentlySingular(n, a)) {
+    CramerSolver solver(n, a, callbacks.stop);
+    if (solver.IsEvidentlySingular()) {
       s.outcome = CramerOutcome::kEvidentlySingular;
       return true;
     }
-    std::optional<CramerSolver> solver;  // the table of minors, made when first needed
-    auto table = [&]() -> CramerSolver& {
-      if (!solver) solver.emplace(n, a);
-      return *solver;
+    auto stopped = [&] {
+      if (solver.Stopped()) s.outcome = CramerOutcome::kStopped;
+      return solver.Stopped();
     };
     progress(0);
-    const double d = PlainExpansionIsCheap(n, a) ? DeterminantByExpansion(n, a) : table().Determinant();
+    const double d = solver.Determinant();
+    if (stopped()) return false;
     s.determinant = d;
     progress(1);
     if (IsNumericError(d)) {
@@ -116,16 +87,9 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
       return true;
     }
     prescribed.shown.assign(static_cast<std::size_t>(n) + 1, 0.0);
-    const bool y_reaches = static_cast<int>(y.size()) > n;
-    Matrix replaced = Matrix::Square(n);
     for (int k = 1; k <= n; ++k) {
-      double dk = NumericErrorValue;
-      if (y_reaches) {
-        for (int i = 1; i <= n; ++i) {
-          for (int j = 1; j <= n; ++j) replaced(i, j) = j == k ? y[static_cast<std::size_t>(i)] : a(i, j);
-        }
-        dk = PlainExpansionIsCheap(n, replaced) ? DeterminantByExpansion(n, replaced) : table().Numerator(k, y);
-      }
+      const double dk = solver.Numerator(k, y);
+      if (stopped()) return false;
       progress(k + 1);
       const double xk = dk / d;
       if (IsNumericError(dk) || !std::isfinite(xk)) {
@@ -141,6 +105,7 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
     return true;
   };
   if (!solve()) return fail(s.outcome);
+  if (callbacks.stop && callbacks.stop()) return fail(CramerOutcome::kStopped);
 
   if (!a.Reaches(n) || static_cast<int>(y.size()) <= n) return fail(s.outcome);
   CheckedSolution check = CheckLinearSolve(n, a, y, prescribed);
@@ -161,6 +126,7 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
   r.ok = true;
   r.text = EquationResultText(n, s.x);
   if (r.mended) r.text += std::string(kCrLf) + std::string(kSolveRecomputedNotice);
+  if (callbacks.stop && callbacks.stop()) return fail(CramerOutcome::kStopped);
   return r;
 }
 

@@ -69,7 +69,9 @@ struct EquationSolveResult {
 // system whose exact determinant is 0 is an error whatever the expansion
 // gave; a prescribed solution that fails the rule, or a system the quick
 // test or D = 0 called singular though it is not, gets the exact solution
-// (mended). Overflow stays an error.
+// (mended). Overflow stays an error. The callbacks' stop is polled while
+// the determinants are evaluated and around the exact check; a stop ends the
+// solve with solution.outcome kStopped (ok false, no unknowns).
 EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
                                         const CramerCallbacks& callbacks = {});
 

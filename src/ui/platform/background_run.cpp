@@ -1,0 +1,86 @@
+#include "ui/platform/background_run.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <utility>
+
+namespace chengheng {
+
+BackgroundRun::~BackgroundRun() {
+  stop_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+bool BackgroundRun::Run(const std::function<void(const StopTest& stop)>& work) {
+  if (loop_ != nullptr) return false;
+  stop_ = false;
+  QEventLoop loop;
+  loop_ = &loop;
+  const StopTest stop = [this] { return stop_.load(std::memory_order_relaxed); };
+  worker_ = std::thread([&work, &stop, &loop] {
+    work(stop);
+    // Queued behind everything the work posted, so all of it is shown
+    // before Run returns. Posted to the loop: if Stop() ended it first, the
+    // call is dropped with the loop.
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec(QEventLoop::AllEvents);
+  // The work has ended, or Stop() has made it end and joined it already.
+  if (worker_.joinable()) worker_.join();
+  loop_ = nullptr;
+  return !stop_;
+}
+
+void BackgroundRun::Post(std::function<void()> f) {
+  QEventLoop* loop = loop_;
+  if (loop == nullptr || stop_) return;
+  // The loop lives until the worker is joined, and calls posted to it are
+  // dropped when it goes.
+  QMetaObject::invokeMethod(
+      loop, [this, f = std::move(f)] {
+        if (!stop_) f();
+      },
+      Qt::QueuedConnection);
+}
+
+void BackgroundRun::Stop() {
+  if (loop_ == nullptr) return;
+  stop_ = true;
+  if (worker_.joinable()) worker_.join();
+  loop_->quit();
+}
+
+WidgetSnapshot::WidgetSnapshot(const std::vector<QWidget*>& widgets) {
+  for (QWidget* w : widgets) {
+    Saved s{w, QString(), !w->isHidden()};
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      s.text = e->text();
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+      s.text = l->text();
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+      s.text = t->toPlainText();
+    }
+    saved_.push_back(std::move(s));
+  }
+}
+
+void WidgetSnapshot::Restore() const {
+  for (const Saved& s : saved_) {
+    if (s.widget.isNull()) continue;
+    if (auto* e = qobject_cast<QLineEdit*>(s.widget.data())) {
+      e->setText(s.text);
+    } else if (auto* l = qobject_cast<QLabel*>(s.widget.data())) {
+      l->setText(s.text);
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(s.widget.data())) {
+      t->setPlainText(s.text);
+    }
+    s.widget->setHidden(!s.visible);
+  }
+}
+
+}  // namespace chengheng

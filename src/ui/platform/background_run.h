@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+class QEventLoop;
+class QWidget;
+
+namespace chengheng {
+
+// A long computation of a window, run on a worker thread so that the window
+// keeps painting and can be closed while it runs. Run() does not return
+// before the computation has ended: meanwhile a local event loop processes
+// the program's events, so the caller reads like a plain call. A close or
+// Escape calls Stop(), which asks the computation to end (it polls the stop
+// test it is given), waits for it and lets Run() return false.
+//
+// The computation must not touch widgets; it hands what a window shows to
+// Post(), which runs it on the window's thread in the order posted, and
+// drops it once the run has been stopped.
+class BackgroundRun {
+ public:
+  using StopTest = std::function<bool()>;
+
+  BackgroundRun() = default;
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+  // Stops a run still going and waits for its thread.
+  ~BackgroundRun();
+
+  // Runs work(stop) on a worker thread and returns when it has ended: true
+  // when it finished, false when Stop() ended it. One run at a time: false
+  // at once while another runs.
+  bool Run(const std::function<void(const StopTest& stop)>& work);
+
+  // From the worker: f on the window's thread, unless the run is stopped
+  // before f's turn comes.
+  void Post(std::function<void()> f);
+
+  // Asks the running computation to stop and waits until it has; nothing
+  // posted runs after this. Does nothing when no run is going.
+  void Stop();
+
+  bool Running() const { return loop_ != nullptr; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  QEventLoop* loop_ = nullptr;
+  std::thread worker_;
+};
+
+// The texts and visibility of the widgets a run changes, taken before it, so
+// that a stopped run leaves the window as it was. Line edits, labels, plain
+// text edits and any other widget (visibility only) are understood.
+class WidgetSnapshot {
+ public:
+  explicit WidgetSnapshot(const std::vector<QWidget*>& widgets);
+  void Restore() const;
+
+ private:
+  struct Saved {
+    QPointer<QWidget> widget;
+    QString text;
+    bool visible = false;
+  };
+  std::vector<Saved> saved_;
+};
+
+}  // namespace chengheng
