@@ -151,6 +151,16 @@ TEST_F(FunctionReportTest, FramesBlocksAndRanking) {
   EXPECT_EQ(lines[at++], "　　　----------------  End  ----------------  2008-03-07");
   EXPECT_EQ(lines[at], "");  // the text ends with CR LF
   EXPECT_EQ(rep.text.find("Err??"), std::string::npos);
+
+  // Progress form by form; a stop after the third form ends the report.
+  int reached = 0;
+  const FunctionReport stopped =
+      BuildFunctionReport(in, RunControl{[&](int done, int total) { reached = done + 100 * total; },
+                                         [&] { return reached % 100 == 3; }});
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(stopped.text.empty());
+  EXPECT_EQ(reached, 2803);
+  EXPECT_FALSE(rep.stopped);
 }
 
 TEST_F(FunctionReportTest, FailedFitsAreMarkedAndRankLast) {

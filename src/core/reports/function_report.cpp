@@ -73,7 +73,7 @@ std::array<int, kReportedFormCount + 1> RankFormsByR(std::span<const double> r) 
   return order;
 }
 
-FunctionReport BuildFunctionReport(const FunctionReportInput& in) {
+FunctionReport BuildFunctionReport(const FunctionReportInput& in, const RunControl& control) {
   FunctionReport rep;
   std::string& t = rep.text;
   t = "      按函数逐项进行一元相关分析    ----   ";
@@ -88,8 +88,14 @@ FunctionReport BuildFunctionReport(const FunctionReportInput& in) {
   OneVariableFitter fitter(in.linear_term_mode, in.point_count, in.y, in.x, true, in.error_baseline);
   std::array<double, kReportedFormCount + 1> r{};
   for (int i = 1; i <= kReportedFormCount; ++i) {
+    if (control.StopRequested()) {
+      rep = FunctionReport{};
+      rep.stopped = true;
+      return rep;
+    }
     const auto s = static_cast<std::size_t>(i);
     rep.fits[s] = fitter.Fit(i);
+    control.Report(i, kReportedFormCount);
     r[s] = rep.fits[s].quality.R;
     rep.blocks[s] = FunctionReportBlock(i, in.linear_term_mode, rep.fits[s], in.error_baseline_text);
     t += rep.blocks[s];

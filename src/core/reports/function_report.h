@@ -8,6 +8,7 @@
 #include "data/workspace.h"
 #include "fitting/one_variable.h"
 #include "numeric/number_text.h"
+#include "numeric/run_control.h"
 
 namespace chengheng {
 
@@ -39,6 +40,7 @@ struct FunctionReport {
   std::array<std::string, kReportedFormCount + 1> blocks{};
   // ranking[1..28]: the form indices in the order of the ranked list.
   std::array<int, kReportedFormCount + 1> ranking{};
+  bool stopped = false;  // the caller's stop ended the report (text empty)
 };
 
 // The column line (without its line ends):
@@ -74,8 +76,10 @@ std::array<int, kReportedFormCount + 1> RankFormsByR(std::span<const double> r);
 // line, empty line, column line, empty line, the 28 blocks in catalogue
 // order, the ranking title, empty line, the 28 blocks by falling R, two
 // explanation lines, empty line, the end line with the date as yyyy-mm-dd.
-// Every line ends with CR LF.
-FunctionReport BuildFunctionReport(const FunctionReportInput& in);
+// Every line ends with CR LF. `control` hears of each fitted form (done =
+// forms fitted, total = 28); its stop is polled before each form and ends
+// the report with stopped set and no text.
+FunctionReport BuildFunctionReport(const FunctionReportInput& in, const RunControl& control = {});
 
 // The input of the report for the plotted data of a graph window (the plot
 // must outlive the input: the values are viewed, not copied).
