@@ -204,7 +204,7 @@ class EquationWindowTest : public QObject {
     unsigned seed = 2024;
     auto next = [&seed] {
       seed = seed * 1103515245u + 12345u;
-      return QString::number((seed >> 16) % 199 - 99);
+      return QString::number(static_cast<int>((seed >> 16) % 199) - 99);
     };
     for (int k = 1; k <= 24; ++k) {
       Grid(&w)->SetCellText(k + 1, 2, next());
