@@ -1,5 +1,6 @@
 #include "linalg/exact_linear_algebra.h"
 
+#include <flint/flint.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 
@@ -159,9 +160,21 @@ ExactSolution SolveInteger(IntegerMatrix& a, IntegerMatrix& rhs, int n, const st
 
 bool Reaches(int n, const Matrix& a) { return n >= 1 && n <= 25 && a.Reaches(n); }
 
+// FLINT keeps a cache of integers for each thread. A thread that did exact
+// work frees its cache when it ends, or a window's worker thread would leave
+// it behind on every run.
+struct ThreadCache {
+  ~ThreadCache() { flint_cleanup(); }
+};
+void FreeCacheAtThreadEnd() {
+  thread_local ThreadCache cache;
+  static_cast<void>(cache);
+}
+
 }  // namespace
 
 ExactSolution ExactLinearSolve(int n, const Matrix& a, const Vector& b) {
+  FreeCacheAtThreadEnd();
   if (!Reaches(n, a) || static_cast<int>(b.size()) <= n) return {};
   // Scaling each equation by a power of two makes it integral and leaves
   // the solution as it is.
@@ -179,6 +192,7 @@ ExactSolution ExactLinearSolve(int n, const Matrix& a, const Vector& b) {
 }
 
 ExactSolution ExactLeastSquares(int m, int p, std::span<const double> y, const Matrix& x) {
+  FreeCacheAtThreadEnd();
   if (m < 1 || p < 0 || p > 24 || static_cast<std::size_t>(m) >= y.size() || x.Rows() <= m || x.Cols() <= p) return {};
   // Columns 0 (the constant 1), 1..p (the regressors) and p+1 (Y), each
   // scaled by its own power of two 2^E(j) to integers z(i, j); the products
@@ -219,6 +233,7 @@ ExactSolution ExactLeastSquares(int m, int p, std::span<const double> y, const M
 }
 
 ExactDeterminantValue ExactDeterminant(int n, const Matrix& a) {
+  FreeCacheAtThreadEnd();
   ExactDeterminantValue out;
   if (!Reaches(n, a)) return out;
   // det A = det(rows scaled to integers) * 2^(sum of the row exponents).
