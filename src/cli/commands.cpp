@@ -23,6 +23,7 @@
 #include "numeric/numeric_helpers.h"
 #include "numeric/to_number.h"
 #include "reports/calculator.h"
+#include "reports/correlation_matrix.h"
 #include "reports/determinant_message.h"
 #include "reports/equation_report.h"
 #include "reports/error_report.h"
@@ -56,19 +57,21 @@ int Read(const Args& a, const CommonOptions& o) {
 
 // ---- stats ---------------------------------------------------------------
 
+// --decimals 1..9|max as the statistics window's decimals list: 0 stands
+// for max (every digit); 4 when not given.
+int ParseTableDecimals(const Args& a) {
+  const auto d = a.Value("--decimals");
+  if (!d) return 4;
+  if (*d == "max") return 0;
+  const int k = ParseInt(*d, "--decimals");
+  if (k < 1 || k > 9) throw CliError(kUsageStatus, "--decimals must be 1..9 or max");
+  return k;
+}
+
 int Stats(const Args& a, const CommonOptions& o) {
   Workspace ws;
   LoadWorkspace(RequireFile(a), o, ws, true);
-  int k = 4;
-  if (const auto d = a.Value("--decimals")) {
-    if (*d == "max") {
-      k = 0;
-    } else {
-      k = ParseInt(*d, "--decimals");
-      if (k < 1 || k > 9) throw CliError(kUsageStatus, "--decimals must be 1..9 or max");
-    }
-  }
-  const std::vector<StatisticsColumn> table = StatisticsTable(ws, k);
+  const std::vector<StatisticsColumn> table = StatisticsTable(ws, ParseTableDecimals(a));
   std::string text;
   for (int row = 1; row <= kStatisticsRows; ++row) {
     text += StatisticsItemLabels()[static_cast<std::size_t>(row)];
@@ -76,6 +79,24 @@ int Stats(const Args& a, const CommonOptions& o) {
     text += "\r\n";
   }
   Emit(text, o);
+  return 0;
+}
+
+// ---- matrix --------------------------------------------------------------
+
+int CorrelationMatrixCommand(const Args& a, const CommonOptions& o) {
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, true);
+  CorrelationMethod method = CorrelationMethod::kPearson;
+  if (const auto m = a.Value("--method")) {
+    if (*m == "spearman") {
+      method = CorrelationMethod::kSpearman;
+    } else if (*m != "pearson") {
+      throw CliError(kUsageStatus, "--method must be pearson or spearman, not \"" + *m + "\"");
+    }
+  }
+  const int k = ParseTableDecimals(a);
+  Emit(CorrelationMatrixReport(BuildCorrelationMatrix(ws, method), k, a.Flag("--p")), o);
   return 0;
 }
 
@@ -316,6 +337,8 @@ const std::pair<std::string, std::string> kDataFile = {"FILE", "the data file (-
 const OptionSpec kY = {"--y", "COL", "column of Y"};
 const OptionSpec kX = {"--x", "COL", "column of X"};
 const OptionSpec kXOrPoints = {"--x", "COL", "column of X; 0: the point numbers"};
+const OptionSpec kTableDecimals = {"--decimals", "1..9|max",
+                                   "decimals of the cells (default 4); max: the general form"};
 const OptionSpec kMode = {"--mode", "0|1", "linear term mode: 0 + A, 1 + A + B*X (default 1)"};
 
 }  // namespace
@@ -334,8 +357,19 @@ std::vector<CommandSpec> CommandTable() {
        {"stats FILE [--decimals 1..9|max]"},
        "Prints the statistics table, one line per item, cells separated by TAB.",
        {kDataFile},
-       {{"--decimals", "1..9|max", "decimals of the cells (default 4); max: the general form"}},
+       {kTableDecimals},
        Stats},
+      {"matrix", "correlation matrix of the valid columns",
+       {"matrix FILE [--method pearson|spearman] [--decimals 1..9|max] [--p]"},
+       "Prints the correlation coefficients of every pair of valid columns, the names on both edges,\n"
+       "and names the most strongly correlated pair when |r| >= 0.95. With --p the two-sided\n"
+       "p-values of the t test (n - 2 degrees of freedom) follow as a second table; for spearman\n"
+       "they are the usual t approximation.",
+       {kDataFile},
+       {{"--method", "METHOD", "pearson: Pearson's r of the values (default); spearman: Spearman's rank correlation"},
+        kTableDecimals,
+        {"--p", "", "also print the p-values"}},
+       CorrelationMatrixCommand},
       {"det", "determinant of the top-left N x N block",
        {"det FILE --order N"},
        "Prints the determinant of the top-left N x N block of values.",

@@ -8,14 +8,11 @@
 #include "reports/statistics_table.h"
 #include "ui/form_zhi_shi.h"
 #include "ui/platform/spreadsheet_grid.h"
-#include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {
 namespace {
 
-const QColor kDarkBlue(0, 0, 128);
-const QColor kRed(255, 0, 0);
 constexpr int kSheetRows = 20;
 constexpr int kSheetColumns = Workspace::kColumnLimit + 2;
 
@@ -33,8 +30,7 @@ FormTongJi::FormTongJi(AppState& state, QWidget* parent) : QDialog(parent), stat
 
 void FormTongJi::BuildControls() {
   auto* title = MakeLabel(this, "LabelName", QStringLiteral("数 据 统 计 分 析"), 240, 150, 6000, 600);
-  title->setFont(SongFont(24, true));
-  SetTextColor(title, kDarkBlue);
+  SetTitleLook(title);
 
   combo_wei_ = MakeCombo(this, "ComboWei", 9360, 210, 2250, 420);
   for (const std::string& e : StatisticsDecimalsEntries()) combo_wei_->addItem(Q(e));
@@ -72,18 +68,7 @@ void FormTongJi::BuildControls() {
 }
 
 void FormTongJi::SetUpSheet() {
-  sheet_b_->SetHeadersVisible(false);
-  sheet_b_->SetDefaultFont(SongFont(14));
-  sheet_b_->SetDefaultColumnWidth(PointsToPixels(116.25));
-  sheet_b_->SetDefaultRowHeight(PointsToPixels(24));
-  sheet_b_->FitColumnsToText(kFittedColumnDigits);
-  CellStyle centred;
-  centred.alignment = Qt::AlignCenter;
-  sheet_b_->SetStyle(CellRange{1, 1, kSheetRows, 1}, centred);
-  sheet_b_->SetStyle(CellRange{1, 1, 1, kSheetColumns}, centred);
-  CellStyle red;
-  red.textColor = kRed;
-  sheet_b_->SetStyle(CellRange{1, 1, 1, 1}, red);
+  SetUpNamedTableSheet(sheet_b_, 14, 116.25, 24);
 
   const StatisticsColumn& labels = StatisticsItemLabels();
   const auto& placeholders = StatisticsPlaceholderNames();

@@ -13,11 +13,6 @@
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {
-namespace {
-
-const QColor kDarkBlue(0, 0, 128);
-
-}  // namespace
 
 FormWuCha::FormWuCha(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName(QStringLiteral("FormWuCha"));
@@ -30,8 +25,7 @@ FormWuCha::FormWuCha(AppState& state, QWidget* parent) : QDialog(parent), state_
 
 void FormWuCha::BuildControls() {
   auto* title = MakeLabel(this, "LabelName", QStringLiteral("系 统 误 差 分 析"), 240, 150, 5400, 600);
-  title->setFont(SongFont(24, true));
-  SetTextColor(title, kDarkBlue);
+  SetTitleLook(title);
 
   const QString baseline_tip = QStringLiteral("误差分析及回归分析的误差基线");
   auto* bao_liu = MakeLabel(this, "LabBaoLiu", QStringLiteral("保留"), 6600, 270, 600, 360);

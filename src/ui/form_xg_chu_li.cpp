@@ -21,6 +21,7 @@
 #include "ui/form_xg_duo_yuan.h"
 #include "ui/form_xg_fen_xi.h"
 #include "ui/form_xg_hun_yuan.h"
+#include "ui/form_xg_ju_zhen.h"
 #include "ui/form_zhi_shi.h"
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/file_dialogs.h"
@@ -41,7 +42,6 @@ void ShowModal(Args&&... args) {
   window.exec();
 }
 
-const QColor kDarkBlue(0, 0, 128);
 const QColor kDarkRed(128, 0, 0);
 const QColor kReadGreen(0x80, 0xE0, 0x80);
 
@@ -60,8 +60,7 @@ FormXgChuLi::FormXgChuLi(AppState& state, QWidget* parent) : QWidget(parent), st
 void FormXgChuLi::BuildControls() {
   label_name_ = new ClickableLabel(QStringLiteral("澄衡"), this);
   label_name_->setObjectName(QStringLiteral("LabelName"));
-  label_name_->setFont(SongFont(24, true));
-  SetTextColor(label_name_, kDarkBlue);
+  SetTitleLook(label_name_);
   label_name_->setCursor(Qt::PointingHandCursor);
   PlaceTwips(label_name_, 300, 90, 1500, 720);
   connect(label_name_, &ClickableLabel::clicked, this, [] { OpenUrl(kHomePageUrl); });
@@ -187,7 +186,10 @@ void FormXgChuLi::BuildControls() {
   });
   connect(but_duo_yuan_, &QPushButton::clicked, this, [this] { OnNeedsData(&FormXgChuLi::OpenMultivariateWindow); });
   connect(but_hun_yuan_, &QPushButton::clicked, this, [this] { OnNeedsData(&FormXgChuLi::OpenCombinationWindow); });
-  connect(but_ju_zhen_, &QPushButton::clicked, this, [this] { RefreshErrorBaseline(); });
+  connect(but_ju_zhen_, &QPushButton::clicked, this, [this] {
+    RefreshErrorBaseline();
+    OpenCorrelationMatrix();
+  });
   connect(but_fang_cheng_, &QPushButton::clicked, this, &FormXgChuLi::OpenEquationWindow);
   connect(but_han_shu_, &QPushButton::clicked, this, &FormXgChuLi::OnFunctionGraph);
   connect(but_ji_suan_, &QPushButton::clicked, this, &FormXgChuLi::OpenCalculatorWindow);
@@ -447,6 +449,22 @@ void FormXgChuLi::OpenErrorWindow() { ShowModal<FormWuCha>(state_, this); }
 void FormXgChuLi::OpenStatisticsWindow() { ShowModal<FormTongJi>(state_, this); }
 void FormXgChuLi::OpenMultivariateWindow() { ShowModal<FormXgDuoYuan>(state_, this); }
 void FormXgChuLi::OpenCombinationWindow() { ShowModal<FormXgHunYuan>(state_, this); }
+
+void FormXgChuLi::OpenCorrelationMatrix() {
+  std::optional<FormXgJuZhen::ColumnPair> pair;
+  {
+    FormXgJuZhen window(state_, this);
+    CentreOnScreen(&window);
+    window.exec();
+    pair = window.ChosenPair();
+  }
+  if (!pair) return;
+  // The pair becomes the lists' choice, then the analysis runs as from its button.
+  combo_yz_->setCurrentIndex(pair->y - 1);
+  combo_xz_->setCurrentIndex(pair->x);
+  OnOneVariable();
+}
+
 void FormXgChuLi::OpenEquationWindow() { ShowModal<FormFangCheng>(this); }
 void FormXgChuLi::OpenCalculatorWindow() { ShowModal<FormHanShuJSQ>(this); }
 void FormXgChuLi::OpenKnowledgePage() { ShowModal<FormZhiShi>(this); }

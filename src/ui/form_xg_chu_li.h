@@ -61,6 +61,9 @@ class FormXgChuLi : public QWidget {
   void OpenStatisticsWindow();
   void OpenMultivariateWindow();
   void OpenCombinationWindow();
+  // The correlation matrix; a pair double-clicked there goes on to the
+  // one-variable analysis.
+  void OpenCorrelationMatrix();
   void OpenEquationWindow();
   void OpenCalculatorWindow();
   void OpenKnowledgePage();

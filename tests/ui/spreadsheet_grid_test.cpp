@@ -67,6 +67,15 @@ QPoint CurrentCell(SpreadsheetGrid& grid) {
   return {current.row() + 1, current.column() + 1};
 }
 
+// The tooltip the grid shows when the pointer rests on a cell.
+QString ShownToolTip(SpreadsheetGrid& grid, int row, int column) {
+  QTableView* view = ViewOf(grid);
+  const QRect cell = view->visualRect(view->model()->index(row - 1, column - 1));
+  QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+  QCoreApplication::sendEvent(view->viewport(), &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
 CellRange RangeAt(const QSignalSpy& spy, int i) { return spy.at(i).at(0).value<CellRange>(); }
 
 QVariant Role(SpreadsheetGrid& grid, int row, int column, int role) {
@@ -304,6 +313,42 @@ class SpreadsheetGridTest : public QObject {
     QCOMPARE(spy.count(), 0);
   }
 
+  void readOnlyGridCopiesButTakesNoEdits() {
+    SpreadsheetGrid grid(5, 5);
+    grid.PutText(QStringLiteral("a\tb\r\nc\td"));
+    grid.SetReadOnly(true);
+    grid.SetCellToolTip(2, 2, QStringLiteral("d 的说明"));
+    ShowAndFocus(grid);
+    QSignalSpy changes(&grid, &SpreadsheetGrid::CellsChanged);
+    QSignalSpy double_clicks(&grid, &SpreadsheetGrid::CellDoubleClicked);
+    const std::string before = grid.Table().CopyText(1, 1, 5, 5);
+
+    ClickCell(grid, 1, 1);
+    ClickCell(grid, 2, 2, Qt::ShiftModifier);
+    Type(QStringLiteral("7序"));
+    Press(Qt::Key_Delete);
+    Press(Qt::Key_X, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ty"));
+    Press(Qt::Key_V, Qt::ControlModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\tb\r\nc\td\r\n"));
+
+    // A double-click as the window system delivers it: press and release,
+    // then the double-click event.
+    QTableView* view = ViewOf(grid);
+    ClickCell(grid, 2, 1);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));  // no editor opened
+    QCOMPARE(grid.Table().CopyText(1, 1, 5, 5), before);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(double_clicks.count(), 1);
+    QCOMPARE(double_clicks.at(0).at(0).toInt(), 2);
+    QCOMPARE(double_clicks.at(0).at(1).toInt(), 1);
+    QCOMPARE(grid.CellToolTip(2, 2), QStringLiteral("d 的说明"));
+    QCOMPARE(ShownToolTip(grid, 2, 2), QStringLiteral("d 的说明"));
+    QCOMPARE(grid.CellToolTip(1, 2), QString());
+  }
+
   void clearingTheSelection_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -411,15 +456,9 @@ class SpreadsheetGridTest : public QObject {
     QVERIFY(room(1, 2) > metrics.horizontalAdvance(QString(22, u'0')));
     QCOMPARE(view->columnWidth(2), 72);  // a merged cell widens no column
 
-    const auto tooltip_at = [view](int row, int column) {
-      const QRect cell = view->visualRect(view->model()->index(row - 1, column - 1));
-      QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
-      QCoreApplication::sendEvent(view->viewport(), &help);
-      return QToolTip::isVisible() ? QToolTip::text() : QString();
-    };
-    QCOMPARE(tooltip_at(1, 1), QString());
-    QCOMPARE(tooltip_at(1, 2), long_name);
-    QCOMPARE(tooltip_at(5, 3), long_name);
+    QCOMPARE(ShownToolTip(grid, 1, 1), QString());
+    QCOMPARE(ShownToolTip(grid, 1, 2), long_name);
+    QCOMPARE(ShownToolTip(grid, 5, 3), long_name);
 
     // Emptied columns return to their set width.
     grid.ClearRange(QStringLiteral("A1:F20"));

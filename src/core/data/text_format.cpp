@@ -11,20 +11,6 @@
 namespace chengheng {
 namespace {
 
-std::string PadRight(std::string s, int width) {
-  int w = DisplayWidth(s);
-  while (w < width) {
-    s.push_back(' ');
-    ++w;
-  }
-  return s;
-}
-
-std::string PadLeft(const std::string& s, int width) {
-  const int n = CharCount(s);
-  return n < width ? std::string(static_cast<std::size_t>(width - n), ' ') + s : s;
-}
-
 // The fields of a line (its final CR included) split at the separator and at
 // the CR, each with blanks removed at both ends.
 std::vector<std::string> SplitFields(std::string_view line, char separator) {
@@ -170,20 +156,23 @@ std::string WriteDataText(Workspace& ws, bool with_labels, std::string_view sepa
   const std::string join = " " + std::string(separator) + " ";
   std::string out;
   std::string line;
-  if (with_labels) line = PadRight("*ID", ws.LabelWidth) + join;
+  if (with_labels) line = PadRightToWidth("*ID", ws.LabelWidth) + join;
   for (int c = 1; c <= ws.MaxColumnCount; ++c) {
     if (c > 1) line += join;
-    line += PadRight(TrimBlanks(ws.ColumnNames[static_cast<std::size_t>(c)]), ws.ColumnWidths[static_cast<std::size_t>(c)]);
+    line += PadRightToWidth(TrimBlanks(ws.ColumnNames[static_cast<std::size_t>(c)]),
+                            ws.ColumnWidths[static_cast<std::size_t>(c)]);
   }
   if (!line.starts_with("*")) line.insert(0, "*");
   out += line + "\r\n";
   for (int r = 1; r <= ws.RowCount; ++r) {
     line.clear();
-    if (with_labels) line = PadRight(TrimBlanks(ws.RowLabels[static_cast<std::size_t>(r)]), ws.LabelWidth) + join;
+    if (with_labels) {
+      line = PadRightToWidth(TrimBlanks(ws.RowLabels[static_cast<std::size_t>(r)]), ws.LabelWidth) + join;
+    }
     const int count = std::max(ws.RowValueCount[static_cast<std::size_t>(r)], 1);
     for (int j = 1; j <= count; ++j) {
       if (j > 1) line += join;
-      line += PadLeft(StorableText(ws.ValueMatrix(r, j)), ws.ColumnWidths[static_cast<std::size_t>(j)]);
+      line += PadLeftToWidth(StorableText(ws.ValueMatrix(r, j)), ws.ColumnWidths[static_cast<std::size_t>(j)]);
     }
     out += line + "\r\n";
   }

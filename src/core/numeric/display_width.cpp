@@ -96,6 +96,19 @@ int DisplayWidth(std::string_view text) {
   return width;
 }
 
+std::string PadRightToWidth(std::string_view text, int width) {
+  std::string out(text);
+  const int w = DisplayWidth(text);
+  if (w < width) out.append(static_cast<std::size_t>(width - w), ' ');
+  return out;
+}
+
+std::string PadLeftToWidth(std::string_view text, int width) {
+  const int w = DisplayWidth(text);
+  if (w >= width) return std::string(text);
+  return std::string(static_cast<std::size_t>(width - w), ' ') + std::string(text);
+}
+
 std::u32string DecodeUtf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

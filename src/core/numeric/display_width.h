@@ -11,6 +11,12 @@ namespace chengheng {
 // other character (and for every byte that is not valid UTF-8).
 int DisplayWidth(std::string_view text);
 
+// text followed (PadRightToWidth) or preceded (PadLeftToWidth) by blanks up
+// to a display width of `width`; a text as wide or wider is returned
+// unchanged. Columns of a fixed-width Chinese font line up with these.
+std::string PadRightToWidth(std::string_view text, int width);
+std::string PadLeftToWidth(std::string_view text, int width);
+
 // True when the code point is written with two bytes in GBK.
 bool IsDoubleByteGbk(char32_t code_point);
 

@@ -67,16 +67,23 @@ void SortPairs(std::span<double> keys, std::span<double> partner, int lo, int hi
   }
 }
 
-std::string CorrelationVerdict(double r_in) {
+int CorrelationVerdictClass(double r_in) {
   const double r = RoundHalfEven(r_in, 12);
-  if (std::isnan(r) || r < 0) return "------相关系数异常";
-  if (r == 0) return "完全不相关 R＝0";
-  if (r <= 0.3) return "微弱相关 0＜R≤0.3";
-  if (r <= 0.5) return "低度相关 0.3＜R≤0.5";
-  if (r <= 0.8) return "中度相关 0.5＜R≤0.8";
-  if (r < 1) return "高度相关 0.8＜R＜1";
-  if (r == 1) return "完全相关 R＝1";
-  return "------相关系数异常";
+  if (std::isnan(r) || r < 0) return -1;
+  if (r == 0) return 0;
+  if (r <= 0.3) return 1;
+  if (r <= 0.5) return 2;
+  if (r <= 0.8) return 3;
+  if (r < 1) return 4;
+  if (r == 1) return 5;
+  return -1;
+}
+
+std::string CorrelationVerdict(double r) {
+  static const char* const kVerdicts[] = {"完全不相关 R＝0", "微弱相关 0＜R≤0.3", "低度相关 0.3＜R≤0.5",
+                                          "中度相关 0.5＜R≤0.8", "高度相关 0.8＜R＜1", "完全相关 R＝1"};
+  const int verdict_class = CorrelationVerdictClass(r);
+  return verdict_class < 0 ? "------相关系数异常" : kVerdicts[verdict_class];
 }
 
 ErrorBaselineChoice ErrorBaselineFromEntry(std::string_view entry) {

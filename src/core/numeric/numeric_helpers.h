@@ -31,6 +31,10 @@ void SortPairs(std::span<double> keys, std::span<double> partner, int lo, int hi
 // number gives "------相关系数异常".
 std::string CorrelationVerdict(double r);
 
+// The class of that verdict, from 0 (完全不相关 R＝0) through 1 微弱, 2 低度,
+// 3 中度 and 4 高度 to 5 (完全相关 R＝1); -1 for 相关系数异常.
+int CorrelationVerdictClass(double r);
+
 // The k% error baseline from a list entry such as " 15 ％": the number divided
 // by 100, and the entry with every blank removed (15％).
 struct ErrorBaselineChoice {

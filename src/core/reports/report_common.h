@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace chengheng {
 
@@ -21,6 +22,15 @@ inline constexpr std::string_view kShortRecomputedNotice = "注：已按精确�
 // text followed by blanks up to `width` characters (code points); a text of
 // that many characters or more is returned unchanged.
 std::string PadRightChars(std::string_view text, int width);
+
+// A table of texts, rows of cells.
+using TextGrid = std::vector<std::vector<std::string>>;
+
+// The table as lines for a fixed-width Chinese font, each ended by CR LF:
+// the first column padded on the right, the others on the left (figures
+// line up on their last digit), each column as wide as its widest cell by
+// display width, two blanks between columns.
+std::string AlignedTable(const TextGrid& rows);
 
 // The computing-time label of the analysis windows: "算时：" + the elapsed
 // time in days times 100000 (not 86400) in the pattern "0.000".

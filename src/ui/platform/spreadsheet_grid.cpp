@@ -54,6 +54,10 @@ std::uint64_t Key(int row, int column) {
   return (static_cast<std::uint64_t>(row) << 32) | static_cast<std::uint32_t>(column);
 }
 
+// What opens a cell of an editable grid for editing.
+constexpr QAbstractItemView::EditTriggers kEditTriggers =
+    QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+
 // The room a cell leaves beside its text, as the item views' style draws it:
 // a margin on each side.
 int TextPadding(const QWidget* view) {
@@ -76,6 +80,10 @@ class GridDelegate final : public QStyledItemDelegate {
                  const QModelIndex& index) override {
     if (event->type() != QEvent::ToolTip || !index.isValid()) {
       return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    if (const QString own = index.data(Qt::ToolTipRole).toString(); !own.isEmpty()) {
+      QToolTip::showText(event->globalPos(), own, view->viewport(), view->visualRect(index));
+      return true;
     }
     QStyleOptionViewItem cell(option);
     initStyleOption(&cell, index);
@@ -118,6 +126,7 @@ class GridModel final : public QAbstractTableModel {
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (!index.isValid()) return Qt::NoItemFlags;
+    if (read_only_) return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
   }
 
@@ -148,6 +157,10 @@ class GridModel final : public QAbstractTableModel {
       case Qt::BackgroundRole: {
         const CellStyle style = StyleAt(row, column);
         return style.background ? QVariant(*style.background) : QVariant();
+      }
+      case Qt::ToolTipRole: {
+        const auto it = tooltips_.find(Key(row, column));
+        return it == tooltips_.end() ? QVariant() : QVariant(it->second);
       }
       case Qt::TextAlignmentRole: {
         const CellStyle style = StyleAt(row, column);
@@ -198,6 +211,17 @@ class GridModel final : public QAbstractTableModel {
   }
 
   void SetUserChangedHandler(std::function<void(const CellRange&)> handler) { user_changed_ = std::move(handler); }
+
+  bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+
+  void SetToolTip(int row, int column, const QString& text) {
+    if (text.isEmpty()) {
+      tooltips_.erase(Key(row, column));
+    } else {
+      tooltips_[Key(row, column)] = text;
+    }
+  }
 
   void SetDefaultFont(const QFont& font) { default_font_ = font; }
   const QFont& DefaultFont() const { return default_font_; }
@@ -258,6 +282,8 @@ class GridModel final : public QAbstractTableModel {
   std::unordered_map<int, CellStyle> column_styles_;
   std::unordered_map<int, CellStyle> row_styles_;
   std::unordered_map<std::uint64_t, CellStyle> cell_styles_;
+  std::unordered_map<std::uint64_t, QString> tooltips_;
+  bool read_only_ = false;
   std::function<void(const CellRange&)> user_changed_;
 };
 
@@ -267,8 +293,7 @@ class GridView final : public QTableView {
     setModel(model);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(kEditTriggers);
     setItemDelegate(new GridDelegate(this));
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
@@ -288,6 +313,7 @@ class GridView final : public QTableView {
   void keyPressEvent(QKeyEvent* event) override {
     if (state() != QAbstractItemView::EditingState) {
       if (event->matches(QKeySequence::Copy)) return Copy();
+      if (model_->ReadOnly() && (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste))) return;
       if (event->matches(QKeySequence::Cut)) {
         Copy();
         return ClearSelected();
@@ -295,7 +321,7 @@ class GridView final : public QTableView {
       if (event->matches(QKeySequence::Paste)) return Paste();
       const auto mods = event->modifiers() & ~Qt::KeypadModifier;
       if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && mods == Qt::NoModifier)
-        return ClearSelected();
+        return model_->ReadOnly() ? void() : ClearSelected();
       if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         return Move(mods & Qt::ShiftModifier ? QAbstractItemView::MoveUp : QAbstractItemView::MoveDown);
       }
@@ -416,6 +442,9 @@ SpreadsheetGrid::SpreadsheetGrid(int rows, int columns, QWidget* parent)
   set_widths_.assign(static_cast<std::size_t>(model_->Table().Cols()) + 1, 0);
   connect(model_, &QAbstractItemModel::dataChanged, this,
           [this](const QModelIndex& from, const QModelIndex& to) { FitColumns(from.column() + 1, to.column() + 1); });
+  connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (model_->ReadOnly()) emit CellDoubleClicked(index.row() + 1, index.column() + 1);
+  });
 }
 
 SpreadsheetGrid::~SpreadsheetGrid() = default;
@@ -509,6 +538,19 @@ void SpreadsheetGrid::FitColumnsToText(int maxDigits) {
 void SpreadsheetGrid::ClearSelection() {
   view_->selectionModel()->clearSelection();
   view_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+void SpreadsheetGrid::SetReadOnly(bool readOnly) {
+  model_->SetReadOnly(readOnly);
+  view_->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : kEditTriggers);
+}
+
+void SpreadsheetGrid::SetCellToolTip(int row, int column, const QString& text) {
+  model_->SetToolTip(row, column, text);
+}
+
+QString SpreadsheetGrid::CellToolTip(int row, int column) const {
+  return model_->data(model_->index(row - 1, column - 1), Qt::ToolTipRole).toString();
 }
 
 int SpreadsheetGrid::CellPadding() const { return TextPadding(view_) + (view_->showGrid() ? 1 : 0); }

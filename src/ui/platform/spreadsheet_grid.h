@@ -113,9 +113,18 @@ class SpreadsheetGrid : public QWidget {
   // Drops the selection and makes A1 the current cell, as after opening a
   // sheet; for when the program replaces what the grid shows.
   void ClearSelection();
+  // A read-only grid shows and copies (Ctrl+C) but takes no typing, pasting,
+  // cutting or clearing; a double-click raises CellDoubleClicked instead of
+  // opening the cell for editing.
+  void SetReadOnly(bool readOnly);
+  // A tooltip of a cell's own, shown in place of the whole text of a cut
+  // cell; an empty text removes it.
+  void SetCellToolTip(int row, int column, const QString& text);
+  QString CellToolTip(int row, int column) const;
 
  signals:
   void CellsChanged(chengheng::CellRange range);
+  void CellDoubleClicked(int row, int column);
 
  private:
   void FitColumns(int left, int right);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "picture/twips.h"
+#include "ui/platform/spreadsheet_grid.h"
 
 namespace chengheng {
 
@@ -145,6 +146,28 @@ void SetTextColor(QWidget* w, const QColor& c) {
   p.setColor(QPalette::ButtonText, c);
   p.setColor(QPalette::Text, c);
   w->setPalette(p);
+}
+
+void SetTitleLook(QWidget* label) {
+  label->setFont(SongFont(24, true));
+  SetTextColor(label, QColor(0, 0, 128));
+}
+
+void SetUpNamedTableSheet(SpreadsheetGrid* sheet, double points, double column_points, double row_points,
+                          std::optional<QColor> edge) {
+  sheet->SetHeadersVisible(false);
+  sheet->SetDefaultFont(SongFont(points));
+  sheet->SetDefaultColumnWidth(PointsToPixels(column_points));
+  sheet->SetDefaultRowHeight(PointsToPixels(row_points));
+  sheet->FitColumnsToText(kFittedColumnDigits);
+  CellStyle names;
+  names.alignment = Qt::AlignCenter;
+  names.background = edge;
+  sheet->SetStyle(CellRange{1, 1, sheet->RowCount(), 1}, names);
+  sheet->SetStyle(CellRange{1, 1, 1, sheet->ColumnCount()}, names);
+  CellStyle corner;
+  corner.textColor = QColor(255, 0, 0);
+  sheet->SetStyle(CellRange{1, 1, 1, 1}, corner);
 }
 
 namespace {

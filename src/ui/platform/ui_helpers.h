@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QString>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -13,6 +14,8 @@ class QCheckBox;
 class QLineEdit;
 
 namespace chengheng {
+
+class SpreadsheetGrid;
 
 // The program title, shown on message boxes that have no title of their own.
 inline const QString kProgramTitle = QStringLiteral("澄衡");
@@ -52,6 +55,16 @@ QLineEdit* MakeLineEdit(QWidget* parent, const QString& name, double x, double y
 
 void SetBackground(QWidget* w, const QColor& c);
 void SetTextColor(QWidget* w, const QColor& c);
+
+// The look of a window's title label: 宋体 24 pt bold, dark blue.
+void SetTitleLook(QWidget* label);
+
+// The look of a grid that shows a table with names along its top row and
+// its left column: no headers; 宋体 at `points`; columns `column_points` wide,
+// widening for their figures; rows `row_points` high; the top row and the
+// left column centred, on `edge` when given; the corner cell in red.
+void SetUpNamedTableSheet(SpreadsheetGrid* sheet, double points, double column_points, double row_points,
+                          std::optional<QColor> edge = std::nullopt);
 
 // Message boxes with an OK button (the title defaults to the program title),
 // and a Yes / No question.
