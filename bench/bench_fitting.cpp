@@ -117,7 +117,16 @@ void BM_MultivariateFit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MultivariateFit)->Arg(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MultivariateFit)->Arg(23)->Unit(benchmark::kSecond)->Iterations(1);
+// Target: 23 regressors under 3 s. The table of minors shares its levels
+// among the processor cores: Time is wall time, CPU the whole process's.
+BENCHMARK(BM_MultivariateFit)
+    ->Arg(23)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Fastest)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 
