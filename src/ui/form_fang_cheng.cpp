@@ -209,6 +209,9 @@ void FormFangCheng::Solve() {
   CramerCallbacks callbacks;
   callbacks.progress = [this, &progress](int, int) { run_.Post(progress); };
   std::string text;
+  // The system cannot change while it is solved.
+  sp_biao_->SetReadOnly(true);
+  combo_fcz_->setEnabled(false);
   const bool finished = run_.Run([&](const BackgroundRun::StopTest& stop) {
     callbacks.stop = stop;
     try {
@@ -217,6 +220,8 @@ void FormFangCheng::Solve() {
       text = EquationErrorText();
     }
   });
+  sp_biao_->SetReadOnly(false);
+  combo_fcz_->setEnabled(true);
   if (!finished) {
     before.Restore();
     return;

@@ -214,7 +214,9 @@ class EquationWindowTest : public QObject {
     PaintRecorder recorder(Find<QLabel>(&w, "LabelJieGuo"));
     QElapsedTimer clock;
     qint64 closed_at = -1;
+    bool order_locked = false;
     QTimer::singleShot(200, &w, [&] {
+      order_locked = !Find<QComboBox>(&w, "ComboFcz")->isEnabled();
       closed_at = clock.elapsed();
       w.close();
     });
@@ -225,6 +227,8 @@ class EquationWindowTest : public QObject {
     QVERIFY2(returned_at - closed_at < 1000, qPrintable(QString::number(returned_at - closed_at)));
     QVERIFY(!w.isVisible());
     QCOMPARE(Result(&w), before);
+    QVERIFY(order_locked);  // the system cannot change while it is solved
+    QVERIFY(Find<QComboBox>(&w, "ComboFcz")->isEnabled());
     QVERIFY(!recorder.texts.isEmpty() && recorder.texts.last().startsWith(kWaiting + kMark));
   }
 
