@@ -14,7 +14,8 @@ namespace {
 
 const QColor kDarkRed(128, 0, 0);
 const QColor kEdge(240, 240, 240);
-const QColor kNoCoefficient(224, 224, 224);
+// A cell without a coefficient: a grey dash on white, unlike the grey edges.
+const QColor kNoCoefficientText(128, 128, 128);
 
 // The tints by verdict class (0 完全不相关 .. 5 完全相关): warm for a positive
 // coefficient, through the program's own C0E0FF at 中度, cool for a negative
@@ -89,10 +90,15 @@ void FormXgJuZhen::OnMethodChoice() {
     for (int j = 1; j <= matrix_.columns; ++j) {
       const CorrelationShade shade = CorrelationCellShade(matrix_.Cell(i, j));
       CellStyle tint;
-      tint.alignment = Qt::AlignRight;
-      tint.background = shade.verdict_class < 0 ? kNoCoefficient
-                        : shade.negative        ? kNegativeTints[shade.verdict_class]
-                                                : kPositiveTints[shade.verdict_class];
+      if (shade.verdict_class < 0) {
+        tint.alignment = Qt::AlignCenter;
+        tint.background = kPositiveTints[0];
+        tint.textColor = kNoCoefficientText;
+      } else {
+        tint.alignment = Qt::AlignRight;
+        tint.textColor = QColor(0, 0, 0);  // a method may give a figure where the other gave none
+        tint.background = shade.negative ? kNegativeTints[shade.verdict_class] : kPositiveTints[shade.verdict_class];
+      }
       sheet_ju_zhen_->SetStyle(CellRange{i + 1, j + 1, i + 1, j + 1}, tint);
       sheet_ju_zhen_->SetCellToolTip(i + 1, j + 1, Q(CorrelationToolTip(matrix_, i, j)));
     }
