@@ -211,7 +211,7 @@ void FormFangCheng::Solve() {
   std::string text;
   // The system cannot change while it is solved.
   sp_biao_->SetReadOnly(true);
-  combo_fcz_->setEnabled(false);
+  const ControlsLock lock({combo_fcz_, but_ji_suan_});
   const bool finished = run_.Run([&](const BackgroundRun::StopTest& stop) {
     callbacks.stop = stop;
     try {
@@ -221,7 +221,6 @@ void FormFangCheng::Solve() {
     }
   });
   sp_biao_->SetReadOnly(false);
-  combo_fcz_->setEnabled(true);
   if (!finished) {
     before.Restore();
     return;

@@ -361,6 +361,13 @@ void FormXgDuoYuan::RunAnalysis() {
   ShowProgress();
   MultivariateRun run;
   const double k = state_.error_baseline;
+  std::vector<QWidget*> settings = {combo_wcx_, findChild<QPushButton*>(QStringLiteral("dcButMoRen")),
+                                    findChild<QPushButton*>(QStringLiteral("dcButFenXi"))};
+  for (int i = 1; i <= table_.TableColumns; ++i) {
+    const auto c = static_cast<std::size_t>(i);
+    settings.insert(settings.end(), {check_cs_[c], check_yx_[c], combo_fx_[c], combo_cs_[c], text_name_[c]});
+  }
+  const ControlsLock lock(settings);  // the settings cannot change while the fit runs
   if (!run_.Run([&](const BackgroundRun::StopTest& stop) {
         try {
           run = RunMultivariateAnalysis(table_, y, choices, k, callbacks, stop);

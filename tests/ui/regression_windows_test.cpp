@@ -148,7 +148,9 @@ class RegressionWindowsTest : public QObject {
     const QString constant_before = Text(&w, "TextCS_1");
     QElapsedTimer clock;
     qint64 escaped_at = -1;
+    bool settings_locked = false;
     QTimer::singleShot(200, &w, [&] {
+      settings_locked = !Find<QCheckBox>(&w, "CheckCS_2")->isEnabled() && !Find<QComboBox>(&w, "ComboFx_2")->isEnabled();
       escaped_at = clock.elapsed();
       QTest::keyClick(&w, Qt::Key_Escape);
     });
@@ -162,6 +164,8 @@ class RegressionWindowsTest : public QObject {
     QVERIFY(!w.isVisible());
     QCOMPARE(Text(&w, "TextRR"), QString());
     QCOMPARE(Text(&w, "TextCS_1"), constant_before);
+    QVERIFY(settings_locked);  // the settings cannot change while the fit runs
+    QVERIFY(Find<QCheckBox>(&w, "CheckCS_2")->isEnabled());
     QVERIFY(Find<QGroupBox>(&w, "FrameRead")->isHidden());
   }
 

@@ -83,4 +83,18 @@ void WidgetSnapshot::Restore() const {
   }
 }
 
+ControlsLock::ControlsLock(const std::vector<QWidget*>& controls) {
+  for (QWidget* w : controls) {
+    if (w == nullptr) continue;
+    saved_.emplace_back(w, w->isEnabled());
+    w->setEnabled(false);
+  }
+}
+
+ControlsLock::~ControlsLock() {
+  for (const auto& [w, enabled] : saved_) {
+    if (!w.isNull()) w->setEnabled(enabled);
+  }
+}
+
 }  // namespace chengheng

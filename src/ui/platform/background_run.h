@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class QEventLoop;
@@ -69,6 +70,19 @@ class WidgetSnapshot {
     bool visible = false;
   };
   std::vector<Saved> saved_;
+};
+
+// Disables the given controls for its lifetime, so the settings of a run
+// cannot change while it runs, then gives each back the state it had.
+class ControlsLock {
+ public:
+  explicit ControlsLock(const std::vector<QWidget*>& controls);
+  ControlsLock(const ControlsLock&) = delete;
+  ControlsLock& operator=(const ControlsLock&) = delete;
+  ~ControlsLock();
+
+ private:
+  std::vector<std::pair<QPointer<QWidget>, bool>> saved_;
 };
 
 }  // namespace chengheng
