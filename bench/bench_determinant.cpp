@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 
 #include <benchmark/benchmark.h>
@@ -64,6 +65,28 @@ void BM_CramerSolve(benchmark::State& state) {
   }
   state.counters["peak_MiB"] = PeakResidentMiB();
 }
+
+// A banded system of order 24 (band half-width given): the plain expansion
+// reaches few distinct minors and keeps each, where the table would take
+// seconds and 200 MB.
+void BM_BandedCramerSolve(benchmark::State& state) {
+  constexpr int n = 24;
+  const int band = static_cast<int>(state.range(0));
+  Matrix a = DenseMatrix(n, 4);
+  for (int r = 1; r <= n; ++r) {
+    for (int c = 1; c <= n; ++c) {
+      if (std::abs(r - c) > band) a(r, c) = 0.0;
+    }
+  }
+  const Vector b = DenseVector(n, 5);
+  for (auto _ : state) {
+    const CramerSolution s = CramerSolve(n, a, b);
+    if (s.outcome != CramerOutcome::kSolved) state.SkipWithError("the banded system did not solve");
+    benchmark::DoNotOptimize(s.x.data());
+  }
+  state.counters["peak_MiB"] = PeakResidentMiB();
+}
+BENCHMARK(BM_BandedCramerSolve)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The exact check of an equation solve (the equation window, order 24):
 // the exact solution and its comparison with the prescribed one. Target:

@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -263,6 +264,39 @@ TEST(MinorTable, ResultsDoNotDependOnTheNumberOfWorkers) {
         first = bits;
       } else {
         EXPECT_EQ(bits, first) << "workers " << workers;
+      }
+    }
+  }
+}
+
+// Banded matrices (zeros off a band, values of every kind on it) reach few
+// distinct minors along very many paths: from order 10 the plain expansion
+// keeps each minor's value once reached. D and the numerators (a full
+// column b in the band matrix) must be the table's doubles, which the tests
+// above hold to the plain recursion.
+TEST(MinorTable, BandedMatricesByTheReachedMinors) {
+  RandomMatrices random(1618);
+  for (int n : {10, 16}) {
+    for (int band : {1, 2, 3}) {
+      for (Kind kind : kAllKinds) {
+        SCOPED_TRACE("order " + std::to_string(n) + " band " + std::to_string(band) + " kind " +
+                     std::to_string(static_cast<int>(kind)));
+        Matrix a = random.Make(kind, n);
+        for (int r = 1; r <= n; ++r) {
+          for (int c = 1; c <= n; ++c) {
+            if (std::abs(r - c) > band) a(r, c) = 0.0;
+          }
+        }
+        const Vector b = random.MakeVector(n);
+        MinorTable table(n, a, {}, 1);
+        const std::optional<double> d = table.DeterminantIfFewMinors(kMostPlainMinors);
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(Bits(*d), Bits(table.Determinant()));
+        for (int k : {1, n / 2, n}) {
+          const std::optional<double> dk = table.ReplacedColumnDeterminantIfFewMinors(k, b, kMostPlainMinors);
+          ASSERT_TRUE(dk.has_value()) << "column " << k;
+          EXPECT_EQ(Bits(*dk), Bits(table.ReplacedColumnDeterminant(k, b))) << "column " << k;
+        }
       }
     }
   }

@@ -21,12 +21,12 @@ bool CramerSolver::StopRequested() {
 }
 
 // A determinant goes to the plain expansion when that reaches few minors
-// compared with what the table would evaluate for it (kMostPlainMinors).
+// compared with what the table would evaluate for it (PlainExpansionBudget).
 double CramerSolver::Determinant() {
   if (n_ < 1) return 0.0;
   if (StopRequested()) return NumericErrorValue;
   if (!tabulated_) {
-    const long most = std::min(TabulatedMinorCount(n_) / 4, kMostPlainMinors);
+    const long most = PlainExpansionBudget(n_, TabulatedMinorCount(n_));
     if (const auto d = minors_.DeterminantIfFewMinors(most)) return *d;
     tabulated_ = true;
   }
@@ -37,12 +37,16 @@ double CramerSolver::Determinant() {
 
 double CramerSolver::Numerator(int k, const Vector& b) {
   if (StopRequested()) return NumericErrorValue;
-  // A's table if it is not there yet, and the half of the second table that
-  // the neighbouring column does not share.
-  const long tabulated = TabulatedMinorCount(n_);
-  const long most = std::min(((tabulated_ ? 0 : tabulated) + tabulated / 4) / 4, kMostPlainMinors);
-  if (const auto dk = minors_.ReplacedColumnDeterminantIfFewMinors(k, b, most)) return *dk;
-  tabulated_ = true;
+  // Against A's table, and the half of the second table that the
+  // neighbouring column does not share. Once A needed its table, the
+  // numerators (A with one column replaced) need theirs too: their count
+  // would only cost time.
+  if (!tabulated_) {
+    const long tabulated = TabulatedMinorCount(n_);
+    const long most = PlainExpansionBudget(n_, tabulated + tabulated / 4);
+    if (const auto dk = minors_.ReplacedColumnDeterminantIfFewMinors(k, b, most)) return *dk;
+    tabulated_ = true;
+  }
   const double dk = minors_.ReplacedColumnDeterminant(k, b);
   stopped_ = minors_.Stopped();
   return stopped_ ? NumericErrorValue : dk;

@@ -19,7 +19,8 @@ namespace chengheng {
 // The steps of Cramer's rule for one matrix, to be driven one at a time (a
 // window reports each failing step in its own words). Each determinant is
 // evaluated by the plain expansion when that reaches few minors (zeros in
-// the last rows: a diagonal system of order 24 is immediate), otherwise by
+// the last rows: a diagonal system of order 24 is immediate, a banded one
+// takes milliseconds), otherwise by
 // the table of A's minors (MinorTable), which D and all numerators share;
 // neighbouring numerators share half of their own, so a full dense solve of
 // order 24 costs about as much as seven determinants of that order, not 25,

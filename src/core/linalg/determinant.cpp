@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -778,42 +779,36 @@ std::optional<double> TableDeterminant(int n, const double* block, const StopReq
 
 // ---- The plain expansion over column sets. ----
 
-// The rows of a block for the plain expansion, column `replaced` (−1 for
-// none) taken from b(1..n) instead.
-struct ExpansionRows {
-  const double* block;
-  int replaced = -1;
-  const double* b = nullptr;  // b(r) at b[r]
-
-  double Entry(int r, int c) const { return c == replaced ? b[r] : block[Cell(r, c)]; }
-};
-
-// Counts the minors that the plain expansion of the top m rows over the
-// column set `columns` reaches against `budget`; false once the budget is
-// spent.
-bool PlainExpansionWithin(const ExpansionRows& rows, int m, std::uint32_t columns, long& budget) {
+// Counts the paths of the plain expansion of the top m rows over the column
+// set `columns` (one per minor it evaluates) against `budget`; false once
+// the budget is spent.
+bool PlainExpansionWithin(const double* block, int m, std::uint32_t columns, long& budget) {
   if (--budget < 0) return false;
   if (m <= 3) return true;
+  const double* row = block + Cell(m, 0);
   for (std::uint32_t rest = columns; rest != 0; rest &= rest - 1) {
     const int c = std::countr_zero(rest);
-    if (rows.Entry(m, c) != 0.0 && !PlainExpansionWithin(rows, m - 1, columns ^ (std::uint32_t{1} << c), budget)) {
+    if (row[c] != 0.0 && !PlainExpansionWithin(block, m - 1, columns ^ (std::uint32_t{1} << c), budget)) {
       return false;
     }
   }
   return true;
 }
 
+// The Sarrus minor of the top 3 rows over a set of three columns.
+double SarrusOfSet(const double* block, std::uint32_t columns) {
+  std::uint32_t rest = columns;
+  const int c1 = std::countr_zero(rest);
+  rest &= rest - 1;
+  const int c2 = std::countr_zero(rest);
+  rest &= rest - 1;
+  return SarrusAt(block, c1, c2, std::countr_zero(rest));
+}
+
 // The minor of the top m >= 3 rows over `columns` by the plain expansion:
 // the operations of a table entry, each sub-minor evaluated afresh.
 double PlainExpansion(const double* block, int m, std::uint32_t columns) {
-  if (m == 3) {
-    std::uint32_t rest = columns;
-    const int c1 = std::countr_zero(rest);
-    rest &= rest - 1;
-    const int c2 = std::countr_zero(rest);
-    rest &= rest - 1;
-    return SarrusAt(block, c1, c2, std::countr_zero(rest));
-  }
+  if (m == 3) return SarrusOfSet(block, columns);
   const double* row = block + Cell(m, 0);
   ExpansionSum sum;
   for (std::uint32_t rest = columns; rest != 0;) {
@@ -828,19 +823,96 @@ double PlainExpansion(const double* block, int m, std::uint32_t columns) {
   return sum.Result();
 }
 
+// Blocks from this order on take the plain expansion with each reached
+// minor kept (ReachedMinors); smaller ones count and follow its paths, which
+// costs less than keeping the minors.
+constexpr int kReachedOrder = 10;
+
+// The plain expansion of a block with each minor it reaches evaluated once.
+// The expansion meets the minor of the top m rows over a column set along
+// every path of dropped columns that leads to it, and its value depends on
+// the set alone; a sparse block reaches few sets along very many paths (a
+// tridiagonal block of order 24: 253 sets of four or more columns, tens of
+// thousands of paths), so keeping each set's value gives the doubles of the
+// plain expansion at the cost of the distinct sets.
+class ReachedMinors {
+ public:
+  explicit ReachedMinors(const double* block) : block_(block) {}
+
+  // Collects the sets of four or more columns that the expansion of the top
+  // n rows reaches; false once there are more than `most`.
+  bool Reach(int n, long most) {
+    budget_ = most;
+    return ReachFrom(n, (std::uint32_t{1} << n) - 1);
+  }
+
+  // The minor of the top m rows over a reached set `columns`.
+  double Value(int m, std::uint32_t columns) {
+    if (m == 3) return SarrusOfSet(block_, columns);
+    Minor& minor = minors_.find(columns)->second;
+    if (minor.known) return minor.value;
+    const double* row = block_ + Cell(m, 0);
+    ExpansionSum sum;
+    for (std::uint32_t rest = columns; rest != 0;) {
+      const int c = PopHighest(rest);
+      const double entry = row[c];
+      if (entry == 0.0) {
+        sum.Skip();
+      } else {
+        sum.Add(Value(m - 1, columns ^ (std::uint32_t{1} << c)), entry);
+      }
+    }
+    minor = Minor{sum.Result(), true};
+    return minor.value;
+  }
+
+ private:
+  struct Minor {
+    double value = 0.0;
+    bool known = false;
+  };
+
+  bool ReachFrom(int m, std::uint32_t columns) {
+    if (m <= 3) return true;
+    if (!minors_.try_emplace(columns).second) return true;
+    if (--budget_ < 0) return false;
+    const double* row = block_ + Cell(m, 0);
+    for (std::uint32_t rest = columns; rest != 0; rest &= rest - 1) {
+      const int c = std::countr_zero(rest);
+      if (row[c] != 0.0 && !ReachFrom(m - 1, columns ^ (std::uint32_t{1} << c))) return false;
+    }
+    return true;
+  }
+
+  const double* block_;
+  long budget_ = 0;
+  // Node-based: a reference to a minor stays valid while others are added.
+  std::unordered_map<std::uint32_t, Minor> minors_;
+};
+
 // The determinant of an order-n block (n >= 1) by the plain expansion when
-// it reaches at most most_minors minors.
+// it reaches at most most_minors minors: paths below kReachedOrder,
+// distinct column sets from it on.
 std::optional<double> BlockDeterminantIfFewMinors(int n, const double* block, long most_minors) {
   if (n <= 3) return SmallBlockDeterminant(n, block);
   const std::uint32_t all = (std::uint32_t{1} << n) - 1;
-  long budget = most_minors;
-  if (!PlainExpansionWithin(ExpansionRows{block}, n, all, budget)) return std::nullopt;
-  return PlainExpansion(block, n, all);
+  if (n < kReachedOrder) {
+    long budget = most_minors;
+    if (!PlainExpansionWithin(block, n, all, budget)) return std::nullopt;
+    return PlainExpansion(block, n, all);
+  }
+  // When the last j rows hold no zero, the expansion reaches every set of
+  // n − j or more columns: a dense block gives up here, without counting.
+  long reached = 1;
+  for (int j = 1; j <= n - 4 && NoZeros(block + Cell(n - j + 1, 0), n) && reached <= most_minors; ++j) {
+    reached += Choose(n, j);
+  }
+  if (reached > most_minors) return std::nullopt;
+  ReachedMinors minors(block);
+  if (!minors.Reach(n, most_minors)) return std::nullopt;
+  return minors.Value(n, all);
 }
 
-// How many minors the plain expansion may reach for it to be chosen over a
-// table evaluation of `tabulated` minors.
-long PlainBudget(long tabulated) { return std::min(tabulated / 4, kMostPlainMinors); }
 
 using Block = std::array<double, (kMaxDeterminantOrder + 1) * kStride>;
 
@@ -916,6 +988,10 @@ double Determinant4(const Matrix& a) { return Determinant(4, a); }
 double Determinant5(const Matrix& a) { return Determinant(5, a); }
 double Determinant6(const Matrix& a) { return Determinant(6, a); }
 
+long PlainExpansionBudget(int n, long table_minors) {
+  return std::min(n < kReachedOrder ? table_minors / 4 : table_minors / 32, kMostPlainMinors);
+}
+
 long TabulatedMinorCount(int n) {
   if (n < 4 || n > kMaxDeterminantOrder) return 0;
   long count = 0;
@@ -928,7 +1004,7 @@ std::optional<double> DeterminantUnlessStopped(int n, const Matrix& a, const Sto
   if (n > kMaxDeterminantOrder || !a.Reaches(n)) return NumericErrorValue;
   Block block;
   CopyBlock(n, a, block);
-  if (auto d = BlockDeterminantIfFewMinors(n, block.data(), PlainBudget(TabulatedMinorCount(n)))) return d;
+  if (auto d = BlockDeterminantIfFewMinors(n, block.data(), PlainExpansionBudget(n, TabulatedMinorCount(n)))) return d;
   return TableDeterminant(n, block.data(), stop, ResolveWorkers(workers));
 }
 
@@ -1072,18 +1148,12 @@ std::optional<double> MinorTable::ReplacedColumnDeterminantIfFewMinors(int k, co
                                                                      long most_minors) const {
   const int n = n_;
   if (n == 0 || k < 1 || k > n || b.size() <= static_cast<std::size_t>(n)) return NumericErrorValue;
-  if (n > 3) {
-    const std::uint32_t all = (std::uint32_t{1} << n) - 1;
-    long budget = most_minors;
-    if (!PlainExpansionWithin(ExpansionRows{block_.data(), k - 1, b.data()}, n, all, budget)) return std::nullopt;
-  }
   Block replaced;
   for (int r = 1; r <= n; ++r) {
     for (int c = 0; c < n; ++c) replaced[Cell(r, c)] = block_[Cell(r, c)];
     replaced[Cell(r, k - 1)] = b[static_cast<std::size_t>(r)];
   }
-  if (n <= 3) return SmallBlockDeterminant(n, replaced.data());
-  return PlainExpansion(replaced.data(), n, (std::uint32_t{1} << n) - 1);
+  return BlockDeterminantIfFewMinors(n, replaced.data(), most_minors);
 }
 
 double MinorTable::ReplacedColumnDeterminant(int k, const Vector& b) {

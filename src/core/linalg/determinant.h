@@ -55,7 +55,8 @@ using StopRequest = std::function<bool()>;
 // not reach n, or on a fault. Returns bit for bit what
 // DeterminantByExpansion returns, by the cheaper of two ways: the plain
 // expansion when it reaches few minors (zeros in the last rows skip whole
-// branches: a diagonal matrix of order 25 is immediate), otherwise the table
+// branches: a diagonal matrix of order 25 is immediate, a banded one takes
+// milliseconds), otherwise the table
 // of minors evaluated level by level (see MinorTable), each distinct minor
 // once, keeping only two levels at a time and sharing each large level among
 // the processor cores: order 12 in about 0.05 ms, order 25 in about half a
@@ -73,11 +74,17 @@ std::optional<double> DeterminantUnlessStopped(int n, const Matrix& a, const Sto
 // the cost of one determinant by the table, in minors.
 long TabulatedMinorCount(int n);
 
-// A determinant is evaluated by the plain expansion when that reaches at
-// most a quarter as many minors as the table would evaluate for it, and at
-// most this many: counting the minors costs about as much as evaluating
-// them, so the count of a dense matrix must give up early.
-inline constexpr long kMostPlainMinors = 16384;
+// A determinant of order n is evaluated by the plain expansion instead of
+// a table costing `table_minors` when the expansion reaches at most this
+// many minors (see DeterminantIfFewMinors). Below order 10 the count is of
+// the expansion's paths, worth about a table entry each: a quarter of the
+// table. From order 10 on it is of the distinct column sets reached, each
+// then evaluated once through a hash map at several times a table entry's
+// cost: a thirty-second of the table. Either way at most kMostPlainMinors,
+// because the count of a dense matrix is wasted work and must give up
+// early; a banded system of order 24 reaches a few thousand sets.
+inline constexpr long kMostPlainMinors = 65536;
+long PlainExpansionBudget(int n, long table_minors);
 
 // The same determinant by the plain recursion: every minor of every term is
 // copied out and expanded afresh, about n!/6 Sarrus evaluations for a dense
@@ -163,11 +170,15 @@ class MinorTable {
   double ReplacedColumnDeterminant(int k, const Vector& b);
 
   // The same two determinants by the plain expansion, evaluated only when
-  // the plain expansion reaches at most `most_minors` minors (each
-  // sub-block it expands, down to those of order 3, counts once; the count
-  // is taken without evaluating anything and ends as soon as it exceeds the
-  // bound); nullopt when it reaches more. Orders up to 3 and the failures
-  // give what the routines above give.
+  // the plain expansion reaches at most `most_minors` minors; nullopt when
+  // it reaches more. Below order 10 each sub-block it expands, down to those
+  // of order 3, counts once for every path that leads to it; from order 10
+  // on each distinct column set of four or more columns counts once, and
+  // the evaluation keeps each such minor's value the first time it meets
+  // it (the same doubles: a minor's value depends on its column set alone).
+  // The count ends as soon as it exceeds the bound, at once for a block
+  // whose last rows hold no zero. Orders up to 3 and the failures give what
+  // the routines above give.
   std::optional<double> DeterminantIfFewMinors(long most_minors) const;
   std::optional<double> ReplacedColumnDeterminantIfFewMinors(int k, const Vector& b, long most_minors) const;
 

@@ -63,7 +63,8 @@ struct EquationSolveResult {
 // CramerSolve does. Every figure equals what IsEvidentlySingular,
 // Determinant and CramerNumerator give; each determinant is evaluated by the
 // plain expansion when that reaches few minors (sparse last rows: a diagonal
-// system of order 24 is immediate) and otherwise by the shared table of
+// system of order 24 is immediate, a banded one takes milliseconds) and
+// otherwise by the shared table of
 // minors of CramerSolver (a dense order-24 system takes seconds).
 // The solution is then checked against the exact one (solve_check.h): a
 // system whose exact determinant is 0 is an error whatever the expansion
