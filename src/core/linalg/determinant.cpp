@@ -805,10 +805,11 @@ double SarrusOfSet(const double* block, std::uint32_t columns) {
   return SarrusAt(block, c1, c2, std::countr_zero(rest));
 }
 
-// The minor of the top m >= 3 rows over `columns` by the plain expansion:
-// the operations of a table entry, each sub-minor evaluated afresh.
-double PlainExpansion(const double* block, int m, std::uint32_t columns) {
-  if (m == 3) return SarrusOfSet(block, columns);
+// The expansion of the minor of the top m rows over `columns` along row m,
+// the operations of a table entry: sub_minor(set) gives the minor of the
+// top m − 1 rows over a set with one column fewer.
+template <typename SubMinor>
+double ExpandAlongRow(const double* block, int m, std::uint32_t columns, const SubMinor& sub_minor) {
   const double* row = block + Cell(m, 0);
   ExpansionSum sum;
   for (std::uint32_t rest = columns; rest != 0;) {
@@ -817,10 +818,17 @@ double PlainExpansion(const double* block, int m, std::uint32_t columns) {
     if (entry == 0.0) {
       sum.Skip();
     } else {
-      sum.Add(PlainExpansion(block, m - 1, columns ^ (std::uint32_t{1} << c)), entry);
+      sum.Add(sub_minor(columns ^ (std::uint32_t{1} << c)), entry);
     }
   }
   return sum.Result();
+}
+
+// The minor of the top m >= 3 rows over `columns` by the plain expansion,
+// each sub-minor evaluated afresh.
+double PlainExpansion(const double* block, int m, std::uint32_t columns) {
+  if (m == 3) return SarrusOfSet(block, columns);
+  return ExpandAlongRow(block, m, columns, [&](std::uint32_t sub) { return PlainExpansion(block, m - 1, sub); });
 }
 
 // Blocks from this order on take the plain expansion with each reached
@@ -850,19 +858,10 @@ class ReachedMinors {
   double Value(int m, std::uint32_t columns) {
     if (m == 3) return SarrusOfSet(block_, columns);
     Minor& minor = minors_.find(columns)->second;
-    if (minor.known) return minor.value;
-    const double* row = block_ + Cell(m, 0);
-    ExpansionSum sum;
-    for (std::uint32_t rest = columns; rest != 0;) {
-      const int c = PopHighest(rest);
-      const double entry = row[c];
-      if (entry == 0.0) {
-        sum.Skip();
-      } else {
-        sum.Add(Value(m - 1, columns ^ (std::uint32_t{1} << c)), entry);
-      }
+    if (!minor.known) {
+      minor.value = ExpandAlongRow(block_, m, columns, [&](std::uint32_t sub) { return Value(m - 1, sub); });
+      minor.known = true;
     }
-    minor = Minor{sum.Result(), true};
     return minor.value;
   }
 
