@@ -146,13 +146,17 @@ class RegressionWindowsTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const QString constant_before = Text(&w, "TextCS_1");
+    w.findChild<QLineEdit*>(QStringLiteral("TextRR"))->setFocus();
     QElapsedTimer clock;
     qint64 escaped_at = -1;
     bool settings_locked = false;
     QTimer::singleShot(200, &w, [&] {
       settings_locked = !Find<QCheckBox>(&w, "CheckCS_2")->isEnabled() && !Find<QComboBox>(&w, "ComboFx_2")->isEnabled();
       escaped_at = clock.elapsed();
-      QTest::keyClick(&w, Qt::Key_Escape);
+      // Escape reaches the window through whatever control has the focus.
+      QWidget* focus = w.focusWidget();
+      QVERIFY(focus != nullptr && w.isAncestorOf(focus));
+      QTest::keyClick(focus, Qt::Key_Escape);
     });
     auto warning = AnswerNextMessageBox(QMessageBox::Yes);  // the long-run warning
     clock.start();
