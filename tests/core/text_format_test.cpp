@@ -32,6 +32,27 @@ TEST(NormalizeText, FullWidthSigns) {
   EXPECT_EQ(ws.ValueMatrix(1, 2), 0);
 }
 
+TEST(ReplaceAllInPlace, SameTextAsReplaceAll) {
+  const struct {
+    std::string text, from, to;
+  } cases[] = {
+      {"\r\r\r\r\r", "\r\r", "\r"},      // non-overlapping, left to right
+      {"a,\rb,\r,\r", ",\r", "\r"},          // at the end
+      {"\t1\t2\t", "\t", ","},               // same length, at both ends
+      {"x  ;  y  ;  ", "  ;  ", ","},        // a separator of several characters
+      {"abc", "", "z"},                      // nothing to find
+      {"abc", "d", ""},                      // no match
+      {"aaa", "a", ""},                      // everything goes
+      {"a1b1", "1", "22"},                   // longer replacement
+      {"全角　空格　", "\u3000", " "},          // multi-byte
+  };
+  for (const auto& c : cases) {
+    std::string in_place = c.text;
+    ReplaceAllInPlace(in_place, c.from, c.to);
+    EXPECT_EQ(in_place, ReplaceAll(c.text, c.from, c.to)) << c.text;
+  }
+}
+
 TEST(ReadDataText, LinesLabelsAndNames) {
   std::string status;
   Workspace ws = Read("*名,甲,乙\r\nD7,1,2,\r\n\r\nD8 , 3 , 4\r\n*ignored\r\n5,6,7\r\n", false, &status);

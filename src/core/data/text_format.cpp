@@ -1,6 +1,7 @@
 #include "data/text_format.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "data/grid_reading.h"
@@ -48,6 +49,32 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   return out;
 }
 
+void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  std::size_t hit = text.find(from);
+  if (hit == std::string::npos) return;
+  if (to.size() > from.size()) {
+    text = ReplaceAll(text, from, to);
+    return;
+  }
+  // Matches are searched for in the part not yet read, and the output never
+  // overtakes the input, so the text can be rewritten as it is read.
+  char* const d = text.data();
+  std::size_t write = hit;
+  std::size_t read = hit;
+  while (hit != std::string::npos) {
+    std::memmove(d + write, d + read, hit - read);
+    write += hit - read;
+    std::memcpy(d + write, to.data(), to.size());
+    write += to.size();
+    read = hit + from.size();
+    hit = text.find(from, read);
+  }
+  const std::size_t rest = text.size() - read;
+  std::memmove(d + write, d + read, rest);
+  text.resize(write + rest);
+}
+
 std::string NormalizeText(std::string_view text) {
   if (text <= std::string_view("\t")) return std::string();
   static const std::pair<const char*, const char*> kSteps[] = {
@@ -58,33 +85,33 @@ std::string NormalizeText(std::string_view text) {
       {"\uFF15", "5"}, {"\uFF16", "6"}, {"\uFF17", "7"}, {"\uFF18", "8"}, {"\uFF19", "9"},
   };
   std::string s(text);
-  for (const auto& [from, to] : kSteps) s = ReplaceAll(s, from, to);
+  for (const auto& [from, to] : kSteps) ReplaceAllInPlace(s, from, to);
   return s;
 }
 
 std::string ReadDataText(std::string_view input, bool labels_always, std::string_view separator,
                          Workspace& ws) {
   std::string text = NormalizeText(input);
-  text = ReplaceAll(text, "\t", ",");
+  ReplaceAllInPlace(text, "\t", ",");
   std::string sep(separator);
   if (sep.empty() || sep == "\t" || static_cast<unsigned char>(sep[0]) < 0x20) {
     sep = ",";
   } else if (CharCount(sep) > 1) {
-    text = ReplaceAll(text, sep, ",");
+    ReplaceAllInPlace(text, sep, ",");
     sep = ",";
   }
   text = TrimBlanks(text) + "\r";
-  text = ReplaceAll(text, "\r\n", "\r");
+  ReplaceAllInPlace(text, "\r\n", "\r");
   text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-  text = ReplaceAll(text, sep + "\r", "\r");
-  for (int pass = 0; pass < 4; ++pass) text = ReplaceAll(text, "\r\r", "\r");
+  ReplaceAllInPlace(text, sep + "\r", "\r");
+  for (int pass = 0; pass < 4; ++pass) ReplaceAllInPlace(text, "\r\r", "\r");
   if (text.empty() || text == "\r") return kNoFormattedData;
 
   // A separator of one multi-byte character is split on as a whole; fields are
   // split on its first byte only when it is ASCII.
   const char sep_char = sep.size() == 1 ? sep[0] : ',';
   if (sep.size() > 1) {
-    text = ReplaceAll(text, sep, ",");
+    ReplaceAllInPlace(text, sep, ",");
   }
 
   int row = 0;

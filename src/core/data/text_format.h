@@ -37,4 +37,9 @@ std::string WriteDataText(Workspace& ws, bool with_labels, std::string_view sepa
 // non-overlapping matches.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// The same replacement in place: no copy when nothing matches, and one pass
+// without allocating when `to` is no longer than `from` (a large file goes
+// through some thirty such steps when it is read).
+void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to);
+
 }  // namespace chengheng
