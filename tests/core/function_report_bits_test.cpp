@@ -9,12 +9,14 @@
 
 #include <bit>
 #include <cmath>
+#include <vector>
 #include <cstdint>
 #include <string>
 
 #include "fitting/one_variable.h"
 #include "numeric/matrix.h"
 #include "reports/function_report.h"
+#include "awkward_columns.h"
 
 namespace chengheng {
 namespace {
@@ -114,7 +116,7 @@ constexpr Pinned kPinned[] = {
 // clang-format on
 
 void ExpectPinned(const Pinned& e, const OneVariableFit& f, const char* route) {
-  SCOPED_TRACE(testing::Message() << route << ": form " << e.form << ", mode " << e.mode);
+  SCOPED_TRACE(::testing::Message() << route << ": form " << e.form << ", mode " << e.mode);
   EXPECT_EQ(f.ok, e.ok);
   EXPECT_EQ(f.mended, e.mended);
   const double got[7] = {f.params.A, f.params.B, f.params.C, f.params.D, f.quality.R, f.quality.S, f.quality.T};
@@ -177,19 +179,9 @@ TEST(FunctionReportFigures, WholeTextKeepsItsHash) {
 }
 
 TEST(FunctionReportFigures, AwkwardColumnsKeepTheirFigures) {
-  // Every pair of these columns as X and Y: steps that fault in some term
-  // column (0, below 0, huge values, tangent poles), equal values and
-  // numbers near the ends of the double range. The figures of every form
+  // Every pair of the awkward columns as X and Y: the figures of every form
   // alone and of the report's shared fits, hashed.
-  const Vector columns[] = {
-      {0, 0, 0, 0, 0},
-      {0, -5, -1, 0, 3},
-      {0, 1E+300, -1E+300, 1E+300, 2},
-      {0, 7, 7, 7, 7},
-      {0, 1E-300, 2E-300, 3E-300, 4E-300},
-      {0, 90, 180, 270, 360},
-      {0, 1, 2, 3, 4},
-  };
+  const std::vector<Vector>& columns = testing::AwkwardColumns();
   std::uint64_t alone = kFnvStart;
   std::uint64_t shared = kFnvStart;
   for (const Vector& x : columns) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "numeric/matrix.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_error.h"
+#include "awkward_columns.h"
 
 namespace chengheng {
 namespace {
@@ -141,15 +143,7 @@ TEST(FitOneVariable, HorizontalLineAgainstRatedParameters) {
 }
 
 TEST(FitOneVariable, EveryFormAndModeOnAwkwardColumnsStaysFinite) {
-  const Vector columns[] = {
-      {0, 0, 0, 0, 0},
-      {0, -5, -1, 0, 3},
-      {0, 1E+300, -1E+300, 1E+300, 2},
-      {0, 7, 7, 7, 7},
-      {0, 1E-300, 2E-300, 3E-300, 4E-300},
-      {0, 90, 180, 270, 360},
-      {0, 1, 2, 3, 4},
-  };
+  const std::vector<Vector>& columns = testing::AwkwardColumns();
   for (const Vector& x : columns) {
     for (const Vector& y : columns) {
       for (int form = 0; form <= 28; ++form) {
