@@ -37,43 +37,35 @@ class SceneWriter {
 
   void Line(ScenePart part, double x1, double y1, double x2, double y2, std::uint32_t colour) {
     if (!Finite(x1, y1) || !Finite(x2, y2)) return;
-    SceneItem item;
-    item.Kind = SceneItemKind::Line;
-    item.Part = part;
-    item.X1 = x1;
-    item.Y1 = y1;
+    SceneItem& item = Add(SceneItemKind::Line, part, x1, y1, colour);
     item.X2 = x2;
     item.Y2 = y2;
-    item.Colour = colour;
-    scene_.Items.push_back(std::move(item));
   }
 
   void Circle(ScenePart part, double x, double y, double radius, std::uint32_t colour) {
     if (!Finite(x, y) || !std::isfinite(radius)) return;
-    SceneItem item;
-    item.Kind = SceneItemKind::Circle;
-    item.Part = part;
-    item.X1 = x;
-    item.Y1 = y;
-    item.Radius = radius;
-    item.Colour = colour;
-    scene_.Items.push_back(std::move(item));
+    Add(SceneItemKind::Circle, part, x, y, colour).Radius = radius;
   }
 
   void Text(ScenePart part, double x, double y, double size, std::string text) {
     if (!Finite(x, y) || text.empty()) return;
-    SceneItem item;
-    item.Kind = SceneItemKind::Text;
-    item.Part = part;
-    item.X1 = x;
-    item.Y1 = y;
+    SceneItem& item = Add(SceneItemKind::Text, part, x, y, kCanvasBlack);
     item.FontSize = size;
-    item.Colour = kCanvasBlack;
     item.Text = std::move(text);
-    scene_.Items.push_back(std::move(item));
   }
 
  private:
+  // A new item of the scene at (x, y); the caller fills in the rest.
+  SceneItem& Add(SceneItemKind kind, ScenePart part, double x, double y, std::uint32_t colour) {
+    SceneItem& item = scene_.Items.emplace_back();
+    item.Kind = kind;
+    item.Part = part;
+    item.X1 = x;
+    item.Y1 = y;
+    item.Colour = colour;
+    return item;
+  }
+
   PlotScene& scene_;
 };
 
