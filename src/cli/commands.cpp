@@ -114,8 +114,11 @@ int Det(const Args& a, const CommonOptions& o) {
                                     std::to_string(ws.ValidColumnCount) + " valid columns, fewer than " +
                                     std::to_string(n));
   }
-  Emit(DeterminantMessage(ws, n) + "\r\n", o);
-  return 0;
+  // A determinant beyond the double range prints the fault value and
+  // exits as a data error.
+  bool fault = false;
+  Emit(DeterminantMessage(ws, n, &fault) + "\r\n", o);
+  return fault ? kDataStatus : 0;
 }
 
 // ---- fit / report / errors -------------------------------------------------

@@ -152,7 +152,10 @@ TEST(KeepOrMend, DeterminantOfASingularBlock) {
   const double d = Determinant3(a);
   EXPECT_FALSE(CheckDeterminant(3, a, d).mended);  // kept bit for bit
   EXPECT_EQ(Bits(CheckDeterminant(3, a, d).value), Bits(d));
-  EXPECT_TRUE(IsNumericError(CheckDeterminant(3, a, NumericErrorValue).value));
+  // An expansion that overflowed gets the exact value.
+  const CheckedDeterminant overflowed = CheckDeterminant(3, a, NumericErrorValue);
+  EXPECT_TRUE(overflowed.mended);
+  EXPECT_EQ(Bits(overflowed.value), Bits(ExactDeterminant(3, a).value));
 }
 
 TEST(KeepOrMend, ConstantXFailsForEveryConstant) {

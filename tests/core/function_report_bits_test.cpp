@@ -3,8 +3,9 @@
 // table, as FitOneVariable gives them and as the report holds them, and a
 // hash of the whole report text. Any change to the order of the arithmetic
 // of the fits shows here first. The table covers kept fits, fits the exact
-// check mended (forms 4 and 7..9 in mode 1) and failed fits (23 and 24:
-// tanh and coth are constant in doubles for X above 50).
+// check mended (forms 4 and 7..9 in mode 1 for their coefficients, 12 in
+// mode 1 for its R, off by 1.6e-8) and failed fits (23 and 24: tanh and coth
+// are constant in doubles for X above 50).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -95,7 +96,7 @@ constexpr Pinned kPinned[] = {
   {1,  9, true , true , {0x402461aaf17a11fe, 0x3fc487a55c75d316, 0xc08475416b82188e, 0xbf34c889454b2a60}, {0x3fef8a1f0eb90067, 0x3fd27da54c8fac84, 0x3fe9c28f5c28f5c3}},
   {1, 10, true , false, {0x4026f6909f0d8c00, 0x3fbceb409a924afe, 0x3fa1ae26f8c7617a, 0x0000000000000000}, {0x3fefad1028fc7f6b, 0x3fcf09a90792f4ce, 0x3fed26e978d4fdf4}},
   {1, 11, true , false, {0xbfef4b0e80970a7c, 0x3f9fba172b0ca5ed, 0x4011ff10760b292d, 0x0000000000000000}, {0x3fef8a1ab54e5b21, 0x3fd27b9c10167892, 0x3fe9916872b020c5}},
-  {1, 12, true , false, {0x4003683094cce3e2, 0x3faa8b5a2deb2466, 0x3f9a96b54722ac49, 0x400a1e7fb83ff7c9}, {0x3fefbcaf928997df, 0x3fcbfd50d2a636a8, 0x3fed3f7ced916873}},
+  {1, 12, true , true , {0x40036830ba6cff57, 0x3faa8b5a1b8279b5, 0x3f9a96b58b95d664, 0x400a1e7fa796218d}, {0x3fefbcaf8a374a1b, 0x3fcbfd528bf50884, 0x3fed3f7ced916873}},
   {1, 13, true , false, {0x4023d3e9c018801a, 0x3fc423dfc7114f96, 0x3f9b230124e91224, 0xbf330988f542cf9f}, {0x3fefbc30e38202eb, 0x3fcc177f08a3dc76, 0x3fed47ae147ae148}},
   {1, 14, true , false, {0x402ccac05601a3d3, 0x3fb81b6d8675bd87, 0x3f9a4530e7957a9b, 0xc059d051ea37ca11}, {0x3fefbce25fb2cd5a, 0x3fcbf2ca28d6d983, 0x3fed47ae147ae148}},
   {1, 15, true , false, {0x4029cafa6f93a27a, 0x3fb9ebdf93983f6d, 0x3f9a1ffdb0516f3e, 0xc0a20e1f970a2f5c}, {0x3fefbce8a4835266, 0x3fcbf17d5d703ffb, 0x3fed2f1a9fbe76c9}},
@@ -175,7 +176,7 @@ TEST(FunctionReportFigures, EveryFormKeepsItsBits) {
 
 TEST(FunctionReportFigures, WholeTextKeepsItsHash) {
   EXPECT_EQ(Fnv1a(ReportOf(0).text), 0x51191ea141225536u);
-  EXPECT_EQ(Fnv1a(ReportOf(1).text), 0x7e9341875d608438u);
+  EXPECT_EQ(Fnv1a(ReportOf(1).text), 0x3eed19e830b1a9ceu);
 }
 
 TEST(FunctionReportFigures, AwkwardColumnsKeepTheirFigures) {
@@ -198,8 +199,8 @@ TEST(FunctionReportFigures, AwkwardColumnsKeepTheirFigures) {
       }
     }
   }
-  EXPECT_EQ(alone, 0x257918fe70101f3cu);
-  EXPECT_EQ(shared, 0x9358dde195511938u);
+  EXPECT_EQ(alone, 0x2c6a15ee114355f1u);
+  EXPECT_EQ(shared, 0xba3fa95488b447fdu);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "fitting/combination.h"
 #include "fitting/normal_equations.h"
+#include "linalg/exact_linear_algebra.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_error.h"
 
@@ -72,10 +73,13 @@ TEST(Multivariate, FailuresAndTransforms) {
   ASSERT_TRUE(AssembleModelData(one, 1, Selected(2), model));
   EXPECT_FALSE(MultivariateFit(model.m, model.p, model.Y, model.X, 0.15).ok);
 
-  // An X of 1E+160 overflows the cross products.
+  // An X of 1E+160 overflows the cross products; the exact fit answers.
   const MultivariateTable big = PrepareMultivariateData(TableOf({{1, 1E+160}, {2, 3}, {3, 4}}));
   ASSERT_TRUE(AssembleModelData(big, 1, Selected(2), model));
-  EXPECT_FALSE(MultivariateFit(model.m, model.p, model.Y, model.X, 0.15).ok);
+  const MultivariateFitResult overflowed = MultivariateFit(model.m, model.p, model.Y, model.X, 0.15);
+  ASSERT_TRUE(overflowed.ok);
+  EXPECT_TRUE(overflowed.mended);
+  EXPECT_EQ(overflowed.coefficients, ExactLeastSquares(model.m, model.p, model.Y, model.X).x);
 
   // A transform that fails while assembling; and one that works (X^2).
   const MultivariateTable table = PrepareMultivariateData(TableOf({{1, 0}, {4, 1}, {9, 2}, {16, 3}}));

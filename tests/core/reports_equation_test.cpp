@@ -7,6 +7,7 @@
 #include "linalg/determinant.h"
 #include "numeric/display_width.h"
 #include "numeric/number_text.h"
+#include "reports/report_common.h"
 
 namespace chengheng {
 namespace {
@@ -60,12 +61,23 @@ TEST(EquationReport, FailuresGiveTheErrorText) {
   EXPECT_EQ(r2.solution.outcome, CramerOutcome::kZeroDeterminant);
   EXPECT_EQ(r2.text, error);
 
+  // The expansion overflows, the exact solution is an ordinary double: it
+  // is shown with the notice.
   Matrix huge = Matrix::Square(2);
   huge(1, 1) = huge(2, 2) = 1E+200;
   huge(1, 2) = 1;
   const EquationSolveResult r3 = SolveEquationSystem(2, Vector{0, 1, 1}, huge);
-  EXPECT_EQ(r3.solution.outcome, CramerOutcome::kDeterminantFault);
-  EXPECT_EQ(r3.text, error);
+  EXPECT_TRUE(r3.ok);
+  EXPECT_TRUE(r3.mended);
+  EXPECT_EQ(r3.text, "\r\n\r\nX1= 1E-200 ；　X2= 1E-200 ；　\r\n" + std::string(kSolveRecomputedNotice));
+
+  // The determinant underflows to 0, the exact solution (1E+400, 1) lies
+  // beyond the double range: the error stays.
+  Matrix tiny = Matrix::Square(2);
+  tiny(1, 1) = tiny(2, 2) = 1E-200;
+  const EquationSolveResult r4 = SolveEquationSystem(2, Vector{0, 1E+200, 1E-200}, tiny);
+  EXPECT_FALSE(r4.ok);
+  EXPECT_EQ(r4.text, error);
 }
 
 // Values whose result text (without line breaks) has exactly `length`

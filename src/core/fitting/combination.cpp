@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fitting/fit_check.h"
 #include "fitting/fit_quality.h"
 #include "fitting/normal_equations.h"
 #include "fitting/transform_catalogue.h"
@@ -110,77 +111,101 @@ CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup&
     out.outcome = CombinationOutcome::kStopped;
     return out;
   }
+  // The prescribed solve: the quick test and D, then A and B, C, D each
+  // rounded to 13 decimals. A fault (an overflow of the sums, a failed D
+  // or numerator) is remembered and the figures are left to the exact
+  // check below, as is a system called singular; the fault stands only
+  // when the exact figures lie beyond the double range.
   PrescribedSolve solve;
-  if (!BuildNormalEquations(rows, p, y, terms, solve.rhs, solve.normal)) {
-    out.outcome = CombinationOutcome::kNormalEquationsFault;
-    return out;
-  }
-  // The prescribed solve: the quick test and D (a failed D ends the run as
-  // singular), then A and B, C, D each rounded to 13 decimals. A system
-  // called singular is left to the exact check below.
+  CombinationOutcome fault = CombinationOutcome::kSolved;
   const int order = p + 1;
-  CramerSolver solver(order, solve.normal);
-  const double det = solver.IsEvidentlySingular() ? 0.0 : solver.Determinant();
-  if (IsNumericError(det)) {
-    out.outcome = CombinationOutcome::kSingular;
-    return out;
-  }
-  if (det != 0) {
-    solve.det = det;
-    solve.numerators.assign(static_cast<std::size_t>(order) + 1, 0.0);
-    solve.shown.assign(static_cast<std::size_t>(order), 0.0);
-    for (int c = 0; c <= p; ++c) {
-      const double dc = solver.Numerator(c + 1, solve.rhs);
-      if (IsNumericError(dc)) {
-        out.outcome = c == 0 ? CombinationOutcome::kConstantFault : CombinationOutcome::kCoefficientFault;
-        return out;
+  if (!BuildNormalEquations(rows, p, y, terms, solve.rhs, solve.normal)) {
+    fault = CombinationOutcome::kNormalEquationsFault;
+  } else {
+    CramerSolver solver(order, solve.normal);
+    const double det = solver.IsEvidentlySingular() ? 0.0 : solver.Determinant();
+    if (IsNumericError(det)) fault = CombinationOutcome::kSingular;
+    if (det != 0 && fault == CombinationOutcome::kSolved) {
+      solve.det = det;
+      solve.numerators.assign(static_cast<std::size_t>(order) + 1, 0.0);
+      solve.shown.assign(static_cast<std::size_t>(order), 0.0);
+      for (int c = 0; c <= p && fault == CombinationOutcome::kSolved; ++c) {
+        const double dc = solver.Numerator(c + 1, solve.rhs);
+        const double v = dc / det;
+        if (IsNumericError(dc)) {
+          fault = c == 0 ? CombinationOutcome::kConstantFault : CombinationOutcome::kCoefficientFault;
+        } else if (!std::isfinite(v)) {
+          fault = CombinationOutcome::kOtherFault;
+        } else {
+          solve.numerators[static_cast<std::size_t>(c) + 1] = dc;
+          solve.shown[static_cast<std::size_t>(c)] = RoundHalfEven(v, 13);
+          out.coefficients[static_cast<std::size_t>(c)] = solve.shown[static_cast<std::size_t>(c)];
+          out.constant_known = true;
+        }
       }
-      const double v = dc / det;
-      if (!std::isfinite(v)) {
-        out.outcome = CombinationOutcome::kOtherFault;
-        return out;
-      }
-      solve.numerators[static_cast<std::size_t>(c) + 1] = dc;
-      solve.shown[static_cast<std::size_t>(c)] = RoundHalfEven(v, 13);
-      out.coefficients[static_cast<std::size_t>(c)] = solve.shown[static_cast<std::size_t>(c)];
-      out.constant_known = true;
+      solve.solved = fault == CombinationOutcome::kSolved;
     }
-    solve.solved = true;
   }
   if (control.StopRequested()) {
     out = CombinationResult{};
     out.outcome = CombinationOutcome::kStopped;
     return out;
   }
-  // Checked against the exact least squares: mended coefficients are used
-  // unrounded.
-  const CheckedSolution check = CheckLeastSquares(rows, p, y, terms, solve);
-  if (check.verdict == SolveCheck::kSingular || check.verdict == SolveCheck::kOutOfRange) {
+
+  // The prescribed fitted values, R, S and T, then the check of them all.
+  PrescribedFit prescribed;
+  Vector fitted(static_cast<std::size_t>(rows) + 1, 0.0);
+  if (solve.solved) {
+    bool finite = true;
+    for (int r = 1; r <= rows && finite; ++r) {
+      double f = solve.shown[0];
+      for (int c = 1; c <= p; ++c) f = terms(r, c) * solve.shown[static_cast<std::size_t>(c)] + f;
+      finite = std::isfinite(f);
+      fitted[static_cast<std::size_t>(r)] = f;
+    }
+    if (finite) {
+      const RSResult rs = ComputeRS(rows, y, fitted, p);
+      prescribed.solved = true;
+      prescribed.coefficients = solve.shown;
+      prescribed.fitted = fitted;
+      prescribed.quality = FitQuality{rs.R, rs.S, RoundHalfEven(ComputeT(rows, y, fitted, k), 12)};
+      prescribed.error_bounds = LeastSquaresErrorBounds(rows, p, y, terms, solve);
+    } else {
+      fault = CombinationOutcome::kOtherFault;
+    }
+  }
+  const ObservedRange observed = DescribeObserved(rows, y, ComputeObservedSpread(rows, y));
+  const CheckedFit check = CheckFit(FitDesign{rows, p, y, &terms, 0, k}, prescribed, observed);
+  if (check.verdict == FitVerdict::kSingular) {
     out.coefficients = {};
     out.constant_known = false;
-    out.outcome = check.verdict == SolveCheck::kSingular ? CombinationOutcome::kSingular : CombinationOutcome::kOtherFault;
+    out.outcome = CombinationOutcome::kSingular;
     return out;
   }
-  if (check.verdict == SolveCheck::kMend) {
-    for (int c = 0; c <= p; ++c) out.coefficients[static_cast<std::size_t>(c)] = check.exact[static_cast<std::size_t>(c)];
+  if (check.verdict == FitVerdict::kOutOfRange) {
+    // The fault of the prescribed arithmetic, or a fault of the fit as a
+    // whole when that had none.
+    if (fault == CombinationOutcome::kSolved || fault == CombinationOutcome::kOtherFault) {
+      out.coefficients = {};
+      out.constant_known = false;
+      fault = CombinationOutcome::kOtherFault;
+    }
+    out.outcome = fault;
+    return out;
+  }
+  if (check.verdict == FitVerdict::kMend) {
+    // The exact coefficients, unrounded.
+    for (int c = 0; c <= p; ++c) out.coefficients[static_cast<std::size_t>(c)] = check.coefficients[static_cast<std::size_t>(c)];
     out.constant_known = true;
     out.mended = true;
+    out.R = check.quality.R;
+    out.S = check.quality.S;
+    out.T = check.quality.T;
+  } else {
+    out.R = prescribed.quality.R;
+    out.S = prescribed.quality.S;
+    out.T = prescribed.quality.T;
   }
-
-  Vector fitted(static_cast<std::size_t>(rows) + 1, 0.0);
-  for (int r = 1; r <= rows; ++r) {
-    double f = out.coefficients[0];
-    for (int c = 1; c <= p; ++c) f = terms(r, c) * out.coefficients[static_cast<std::size_t>(c)] + f;
-    if (!std::isfinite(f)) {
-      out.outcome = CombinationOutcome::kOtherFault;
-      return out;
-    }
-    fitted[static_cast<std::size_t>(r)] = f;
-  }
-  const RSResult rs = ComputeRS(rows, y, fitted, p);
-  out.R = rs.R;
-  out.S = rs.S;
-  out.T = RoundHalfEven(ComputeT(rows, y, fitted, k), 12);
   out.outcome = CombinationOutcome::kSolved;
   return out;
 }

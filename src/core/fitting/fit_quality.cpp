@@ -30,12 +30,6 @@ RSResult FinishRS(int n, int m, double sse, double sst) {
   return RSResult{true, RoundHalfEven(r, 10), RoundHalfEven(s, 10)};
 }
 
-// |k| capped at 100.
-double BandFraction(double k) {
-  if (k < 0) k = std::fabs(k);
-  return k > 100 ? 100 : k;
-}
-
 // Whether v lies within h of the fitted value f; a fault marks t.
 bool WithinBand(double v, double f, double h, FaultTracker& t) {
   const double below = t(f - h);
@@ -44,6 +38,11 @@ bool WithinBand(double v, double f, double h, FaultTracker& t) {
 }
 
 }  // namespace
+
+double BandFraction(double k) {
+  if (k < 0) k = std::fabs(k);
+  return k > 100 ? 100 : k;
+}
 
 ObservedSpread ComputeObservedSpread(int n, std::span<const double> y) {
   ObservedSpread out;

@@ -39,6 +39,9 @@ ObservedSpread ComputeObservedSpread(int n, std::span<const double> y);
 RSResult ComputeRS(int n, std::span<const double> y, std::span<const double> yfit, int m,
                    const ObservedSpread& spread);
 
+// The k of the band as ComputeT uses it: |k| capped at 100.
+double BandFraction(double k);
+
 // The share of points whose Y lies within k (a fraction, |k| capped at 100)
 // of the fitted value, rounded to 10 decimals. Where the fitted value is 0
 // the band half-width is |(largest fit - smallest fit) * k / 2|. 0 for no

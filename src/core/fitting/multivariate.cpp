@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fitting/fit_check.h"
 #include "fitting/fit_quality.h"
 #include "fitting/normal_equations.h"
 #include "fitting/transform_catalogue.h"
@@ -85,68 +86,86 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
     out.stopped = out.stopped || (callbacks.stop && callbacks.stop());
     return out.stopped;
   };
-  PrescribedSolve solve;
-  if (!BuildNormalEquations(m, p, y, x, solve.rhs, solve.normal)) return out;
-  stage(FitStage::kNormalEquations);
-
   // The prescribed solve: the quick test, D, then A, B1..Bp shown as they
-  // come. An overflow ends the fit; a singular verdict is left to the exact
-  // check below.
-  const int order = p + 1;
-  CramerSolver solver(order, solve.normal, callbacks.stop);
-  double det = 0;
-  if (!solver.IsEvidentlySingular()) {
-    stage(FitStage::kQuickTest);
-    det = solver.Determinant();
-    out.stopped = solver.Stopped();
-    if (out.stopped || IsNumericError(det)) return out;
-    if (det != 0) stage(FitStage::kDeterminant);
-  }
-  if (det != 0) {
-    solve.det = det;
-    solve.numerators.assign(static_cast<std::size_t>(order) + 1, 0.0);
-    solve.shown.assign(static_cast<std::size_t>(order), 0.0);
-    for (int col = 1; col <= order; ++col) {
-      const double dk = solver.Numerator(col, solve.rhs);
+  // come. A singular verdict or an overflow of the sums or the expansion
+  // leaves the figures to the exact check below.
+  PrescribedSolve solve;
+  if (BuildNormalEquations(m, p, y, x, solve.rhs, solve.normal)) {
+    stage(FitStage::kNormalEquations);
+    const int order = p + 1;
+    CramerSolver solver(order, solve.normal, callbacks.stop);
+    double det = 0;
+    if (!solver.IsEvidentlySingular()) {
+      stage(FitStage::kQuickTest);
+      det = solver.Determinant();
       out.stopped = solver.Stopped();
-      if (out.stopped || IsNumericError(dk)) return out;
-      const double c = dk / det;
-      if (!std::isfinite(c)) return out;
-      solve.numerators[static_cast<std::size_t>(col)] = dk;
-      solve.shown[static_cast<std::size_t>(col) - 1] = c;
-      coefficient(col - 1, c);
-      stage(FitStage::kCoefficient);
+      if (out.stopped) return out;
+      if (IsNumericError(det)) det = 0;
+      if (det != 0) stage(FitStage::kDeterminant);
     }
-    solve.solved = true;
+    if (det != 0) {
+      solve.det = det;
+      solve.numerators.assign(static_cast<std::size_t>(order) + 1, 0.0);
+      solve.shown.assign(static_cast<std::size_t>(order), 0.0);
+      solve.solved = true;
+      for (int col = 1; col <= order && solve.solved; ++col) {
+        const double dk = solver.Numerator(col, solve.rhs);
+        out.stopped = solver.Stopped();
+        if (out.stopped) return out;
+        const double c = dk / det;
+        solve.solved = !IsNumericError(dk) && std::isfinite(c);
+        if (!solve.solved) break;
+        solve.numerators[static_cast<std::size_t>(col)] = dk;
+        solve.shown[static_cast<std::size_t>(col) - 1] = c;
+        coefficient(col - 1, c);
+        stage(FitStage::kCoefficient);
+      }
+    }
   }
-
   if (stopped()) return out;
-  const CheckedSolution check = CheckLeastSquares(m, p, y, x, solve);
-  if (stopped()) return out;
-  if (check.verdict == SolveCheck::kSingular || check.verdict == SolveCheck::kOutOfRange) return out;
-  Vector coefficients = check.verdict == SolveCheck::kMend ? check.exact : solve.shown;
-  if (check.verdict == SolveCheck::kMend) {
-    for (int j = 0; j <= p; ++j) coefficient(j, coefficients[static_cast<std::size_t>(j)]);
-  }
 
+  // The prescribed fitted values, R, S and T, then the check of them all.
+  PrescribedFit prescribed;
   Vector fitted(static_cast<std::size_t>(m) + 1, 0.0);
-  for (int i = 1; i <= m; ++i) {
-    double f = coefficients[0];
-    for (int j = 1; j <= p; ++j) f = x(i, j) * coefficients[static_cast<std::size_t>(j)] + f;
-    if (!std::isfinite(f)) return out;
-    fitted[static_cast<std::size_t>(i)] = f;
+  if (solve.solved) {
+    bool finite = true;
+    for (int i = 1; i <= m && finite; ++i) {
+      double f = solve.shown[0];
+      for (int j = 1; j <= p; ++j) f = x(i, j) * solve.shown[static_cast<std::size_t>(j)] + f;
+      finite = std::isfinite(f);
+      fitted[static_cast<std::size_t>(i)] = f;
+    }
+    if (finite) {
+      const RSResult rs = ComputeRS(m, y, fitted, p);
+      prescribed.solved = true;
+      prescribed.coefficients = solve.shown;
+      prescribed.fitted = fitted;
+      prescribed.quality = FitQuality{rs.R, rs.S, ComputeT(m, y, fitted, k)};
+      prescribed.error_bounds = LeastSquaresErrorBounds(m, p, y, x, solve);
+    }
+  }
+  const ObservedRange observed = DescribeObserved(m, y, ComputeObservedSpread(m, y));
+  CheckedFit check = CheckFit(FitDesign{m, p, y, &x, 0, k}, prescribed, observed);
+  if (stopped()) return out;
+  if (check.verdict == FitVerdict::kSingular || check.verdict == FitVerdict::kOutOfRange) return out;
+  out.mended = check.verdict == FitVerdict::kMend;
+  if (out.mended) {
+    for (int j = 0; j <= p; ++j) coefficient(j, check.coefficients[static_cast<std::size_t>(j)]);
+    out.coefficients = std::move(check.coefficients);
+    out.fitted = std::move(check.fitted);
+    out.R = check.quality.R;
+    out.S = check.quality.S;
+    out.T = check.quality.T;
+  } else {
+    out.coefficients = std::move(prescribed.coefficients);
+    out.fitted = std::move(fitted);
+    out.R = prescribed.quality.R;
+    out.S = prescribed.quality.S;
+    out.T = prescribed.quality.T;
   }
   stage(FitStage::kFittedValues);
-
-  const RSResult rs = ComputeRS(m, y, fitted, p);
   out.ok = true;
-  out.mended = check.verdict == SolveCheck::kMend;
-  out.R = rs.R;
-  out.S = rs.S;
-  out.T = ComputeT(m, y, fitted, k);
   out.y_mean = MeanOf(m, y);
-  out.coefficients = std::move(coefficients);
-  out.fitted = std::move(fitted);
   stage(FitStage::kQuality);
   return out;
 }

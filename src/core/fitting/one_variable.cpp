@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fitting/fault_tracker.h"
+#include "fitting/fit_check.h"
 #include "fitting/function_catalogue.h"
 #include "fitting/normal_equations.h"
 #include "linalg/determinant.h"
@@ -57,8 +58,56 @@ OneVariableFit FitHorizontalLine(int n, std::span<const double> y, double k) {
   return out;
 }
 
-OneVariableFit FitStraightLine(int n, std::span<const double> y, std::span<const double> x,
-                               double k) {
+namespace {
+
+constexpr double kUnitRoundoff = 0x1p-53;
+
+// The figures of a fit after the check: the prescribed ones, or the exact
+// ones where the check mended them. False when the fit fails (singular or
+// out of range).
+bool TakeChecked(const CheckedFit& check, Vector& coefficients, FitQuality& quality, bool& mended) {
+  if (check.verdict == FitVerdict::kSingular || check.verdict == FitVerdict::kOutOfRange) return false;
+  mended = check.verdict == FitVerdict::kMend;
+  if (mended) {
+    coefficients = check.coefficients;
+    quality = check.quality;
+  }
+  return true;
+}
+
+// Bounds on |B − B*| and |A − A*| of the centred straight line, B* and A*
+// the exact least-squares ones. The means are computed within
+// e = γ·Σ|v| / n + u·|mean| (γ = (n + 4)·u, a little above the rounding of
+// n − 1 sums), and the centred sums of products round each term within γ;
+// about the rounded means they are the exact ones shifted by n·e_x·e_y:
+//   Σ(x − mx)(y − my) = Sxy* + n·(mx − x̄)(my − ȳ).
+// So |sxy − Sxy*| <= Exy = γ·Σ|dx·dy| + n·e_x·e_y, |sxx − Sxx*| <= Exx =
+// γ·sxx + n·e_x², and for sxx > Exx
+//   |B − B*| <= (|sxy|·Exx + sxx·Exy) / (sxx·(sxx − Exx)) + u·|B|,
+//   |A − A*| <= u·|A| + e_y + u·|B·mx| + |B − B*|·|mx| + (|B| + |B − B*|)·e_x.
+// Empty when sxx does not exceed twice its error.
+struct CentredSums {
+  int n = 0;
+  double mx = 0, my = 0, sxy = 0, sxx = 0, abs_x = 0, abs_y = 0, abs_xy = 0, a = 0, b = 0;
+};
+Vector StraightLineErrorBounds(const CentredSums& c) {
+  const double u = kUnitRoundoff;
+  const double gamma = (c.n + 4) * u * 1.01;
+  const double e_x = gamma * c.abs_x / c.n + u * std::fabs(c.mx) * 1.01;
+  const double e_y = gamma * c.abs_y / c.n + u * std::fabs(c.my) * 1.01;
+  const double e_xy = gamma * c.abs_xy + c.n * e_x * e_y;
+  const double e_xx = gamma * c.sxx + c.n * e_x * e_x;
+  if (!(c.sxx > 2 * e_xx) || !std::isfinite(e_xy)) return {};
+  const double err_b = ((std::fabs(c.sxy) * e_xx + c.sxx * e_xy) / (c.sxx * (c.sxx - e_xx)) + u * std::fabs(c.b)) * 1.001;
+  const double err_a = (u * std::fabs(c.a) + e_y + u * std::fabs(c.b * c.mx) + err_b * std::fabs(c.mx) +
+                        (std::fabs(c.b) + err_b) * e_x) *
+                       1.001;
+  if (!std::isfinite(err_a) || !std::isfinite(err_b)) return {};
+  return {err_a, err_b};
+}
+
+OneVariableFit StraightLine(int n, std::span<const double> y, std::span<const double> x, double k,
+                            const ObservedRange& observed) {
   OneVariableFit out;
   if (n < 1) return out;
   // All X equal: no slope. Tested on the values themselves, because the
@@ -68,48 +117,77 @@ OneVariableFit FitStraightLine(int n, std::span<const double> y, std::span<const
   for (int j = 2; j <= n && all_equal; ++j) all_equal = x[static_cast<std::size_t>(j)] == x[1];
   if (all_equal) return out;
   FaultTracker t;
+  CentredSums c;
+  c.n = n;
   double sx = 0;
   double sy = 0;
   for (int j = 1; j <= n; ++j) {
     sx = t(sx + x[static_cast<std::size_t>(j)]);
     sy = t(sy + y[static_cast<std::size_t>(j)]);
+    c.abs_x += std::fabs(x[static_cast<std::size_t>(j)]);
+    c.abs_y += std::fabs(y[static_cast<std::size_t>(j)]);
   }
-  const double mx = t(sx / n);
-  const double my = t(sy / n);
-  double sxy = 0;
-  double sxx = 0;
+  c.mx = t(sx / n);
+  c.my = t(sy / n);
   for (int j = 1; j <= n; ++j) {
-    const double dx = t(x[static_cast<std::size_t>(j)] - mx);
-    const double dy = t(y[static_cast<std::size_t>(j)] - my);
-    sxy = t(sxy + t(dx * dy));
-    sxx = t(sxx + t(dx * dx));
+    const double dx = t(x[static_cast<std::size_t>(j)] - c.mx);
+    const double dy = t(y[static_cast<std::size_t>(j)] - c.my);
+    const double dxy = t(dx * dy);
+    c.sxy = t(c.sxy + dxy);
+    c.sxx = t(c.sxx + t(dx * dx));
+    c.abs_xy += std::fabs(dxy);
   }
-  if (t.fault || (sxx >= -1E-300 && sxx <= 1E-300)) return out;
-  const double b = t(sxy / sxx);
-  const double a = t(my - t(b * mx));
-  if (t.fault) return out;
-  out.params.A = a;
-  out.params.B = b;
+  if (!t.fault && c.sxx >= -1E-300 && c.sxx <= 1E-300) return out;
+
+  // The prescribed line; an overflow anywhere leaves it to the exact fit.
+  PrescribedFit prescribed;
   Vector fit(static_cast<std::size_t>(n) + 1, 0.0);
-  for (int j = 1; j <= n; ++j) fit[static_cast<std::size_t>(j)] = t(t(b * x[static_cast<std::size_t>(j)]) + a);
-  if (t.fault) return out;
-  const RSResult rs = ComputeRS(n, y, fit, 1);
-  if (!rs.ok) return out;
+  if (!t.fault) {
+    c.b = t(c.sxy / c.sxx);
+    c.a = t(c.my - t(c.b * c.mx));
+    for (int j = 1; j <= n; ++j) fit[static_cast<std::size_t>(j)] = t(t(c.b * x[static_cast<std::size_t>(j)]) + c.a);
+  }
+  if (!t.fault) {
+    const RSResult rs = ComputeRS(n, y, fit, 1, observed.computed);
+    prescribed.solved = rs.ok;
+    prescribed.coefficients = {c.a, c.b};
+    prescribed.fitted = fit;
+    prescribed.quality = FitQuality{rs.R, rs.S, ComputeT(n, y, fit, k)};
+    prescribed.error_bounds = StraightLineErrorBounds(c);
+  }
+  Matrix design(n + 1, 2);
+  for (int j = 1; j <= n; ++j) design(j, 1) = x[static_cast<std::size_t>(j)];
+  const CheckedFit check = CheckFit(FitDesign{n, 1, y, &design, 0, k}, prescribed, observed);
+  Vector coefficients = prescribed.coefficients;
+  FitQuality quality = prescribed.quality;
+  if (!TakeChecked(check, coefficients, quality, out.mended)) return out;
   out.ok = true;
-  out.quality = FitQuality{rs.R, rs.S, ComputeT(n, y, fit, k)};
+  out.params.A = coefficients[0];
+  out.params.B = coefficients[1];
+  out.quality = quality;
   return out;
+}
+
+}  // namespace
+
+OneVariableFit FitStraightLine(int n, std::span<const double> y, std::span<const double> x,
+                               double k) {
+  if (n < 1 || static_cast<std::size_t>(n) >= y.size() || static_cast<std::size_t>(n) >= x.size()) return {};
+  return StraightLine(n, y, x, k, DescribeObserved(n, y, ComputeObservedSpread(n, y)));
 }
 
 OneVariableFitter::OneVariableFitter(int mode, int n, std::span<const double> y,
                                      std::span<const double> x, bool split, double k)
     : mode_(mode != 0 ? 1 : 0), n_(n), y_(y), x_(x), split_(split), k_(k), terms_(n, x) {}
 
-const ObservedSpread& OneVariableFitter::Spread() {
-  if (!have_spread_) {
-    spread_ = ComputeObservedSpread(n_, y_);
-    have_spread_ = true;
+const ObservedSpread& OneVariableFitter::Spread() { return Observed().computed; }
+
+const ObservedRange& OneVariableFitter::Observed() {
+  if (!have_observed_) {
+    observed_ = DescribeObserved(n_, y_, ComputeObservedSpread(n_, y_));
+    have_observed_ = true;
   }
-  return spread_;
+  return observed_;
 }
 
 const OneVariableFitter::Level& OneVariableFitter::SplitLevel() {
@@ -142,7 +220,7 @@ OneVariableFit OneVariableFitter::Fit(int i) {
     return one;
   }
   if (i == 0) return FitHorizontalLine(n, y, k_);
-  if (i == 1) return FitStraightLine(n, y, x, k_);
+  if (i == 1) return StraightLine(n, y, x, k_, Observed());
   if (i < 0 || i > 28) return Failed();
 
   const int l = ParameterCount(i);
@@ -171,28 +249,48 @@ OneVariableFit OneVariableFitter::Fit(int i) {
     if (g2 != nullptr) row[col] = g2->values[sj];
   }
 
+  // The prescribed solve; an overflow of the sums or of the expansion
+  // leaves it to the exact fit.
   PrescribedSolve solve;
-  if (!BuildNormalEquations(n, p, y, design, solve.rhs, solve.normal)) return Failed();
-  if (!SolveSmall(p + 1, solve.normal, solve.rhs, solve)) return Failed();
-  const CheckedSolution check = CheckLeastSquares(n, p, y, design, solve);
-  if (check.verdict == SolveCheck::kSingular || check.verdict == SolveCheck::kOutOfRange) return Failed();
-  const Vector& q = check.verdict == SolveCheck::kMend ? check.exact : solve.shown;
-
-  OneVariableFit out;
-  out.mended = check.verdict == SolveCheck::kMend;
-  out.params.A = q[0];
-  if (mode == 1) {
-    out.params.B = q[1];
-    out.params.C = q[2];
-    if (form.two) out.params.D = q[3];
-  } else {
-    out.params.C = q[1];
-    if (form.two) out.params.D = q[2];
+  if (BuildNormalEquations(n, p, y, design, solve.rhs, solve.normal) &&
+      !SolveSmall(p + 1, solve.normal, solve.rhs, solve)) {
+    solve.solved = false;
   }
-  EvaluateFunctionFromTerms(i, mode, n, y, x, terms_, fit_, out.params.A, out.params.B, out.params.C,
-                            out.params.D);
+  auto assign = [&](const Vector& q, FitParameters& params) {
+    params.A = q[0];
+    if (mode == 1) {
+      params.B = q[1];
+      params.C = q[2];
+      if (form.two) params.D = q[3];
+    } else {
+      params.C = q[1];
+      if (form.two) params.D = q[2];
+    }
+  };
+  PrescribedFit prescribed;
+  OneVariableFit out;
+  if (solve.solved) {
+    assign(solve.shown, out.params);
+    EvaluateFunctionFromTerms(i, mode, n, y, x, terms_, fit_, out.params.A, out.params.B, out.params.C,
+                              out.params.D);
+    prescribed.solved = true;
+    prescribed.coefficients = solve.shown;
+    prescribed.fitted = fit_;
+    prescribed.quality = RateFit(n, y, fit_, p, k_, Spread());
+    prescribed.error_bounds = LeastSquaresErrorBounds(n, p, y, design, solve);
+  }
+  // The square-root forms' fitted values take the branch of g1 nearer to Y.
+  const int branch = two_valued ? mode + 1 : 0;
+  const CheckedFit check = CheckFit(FitDesign{n, p, y, &design, branch, k_}, prescribed, Observed());
+  Vector coefficients = prescribed.coefficients;
+  FitQuality quality = prescribed.quality;
+  if (!TakeChecked(check, coefficients, quality, out.mended)) return Failed();
+  if (out.mended) {
+    out.params = FitParameters{};
+    assign(coefficients, out.params);
+  }
   out.ok = true;
-  out.quality = RateFit(n, y, fit_, p, k_, Spread());
+  out.quality = quality;
   return out;
 }
 

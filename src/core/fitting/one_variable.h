@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "fitting/fit_check.h"
 #include "fitting/fit_quality.h"
 #include "fitting/term_columns.h"
 #include "numeric/matrix.h"
@@ -55,6 +56,7 @@ class OneVariableFitter {
 
  private:
   const ObservedSpread& Spread();
+  const ObservedRange& Observed();
   // The level that splits the square-root forms' points into the + and -
   // branch: the mean of the first eight Y, or of all when there are fewer.
   struct Level {
@@ -70,8 +72,8 @@ class OneVariableFitter {
   bool split_;
   double k_;
   TermColumns terms_;
-  bool have_spread_ = false;
-  ObservedSpread spread_;
+  bool have_observed_ = false;
+  ObservedRange observed_;
   bool have_level_ = false;
   Level level_;
   // Work space kept between fits: the design of p = 1..3 regressors and the

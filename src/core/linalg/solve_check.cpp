@@ -18,8 +18,6 @@ constexpr double kUnitRoundoff = 0x1p-53;
 // their expansion.
 constexpr int kBoundOrder = 4;
 
-double Floor(double max_y, double max_x) { return max_x > 0 ? kKeepFloorFactor * max_y / max_x : 0.0; }
-
 using Small = std::array<std::array<double, kBoundOrder>, kBoundOrder>;
 
 // The permanent of the n x n block of s (n <= 4): the sum of the magnitudes
@@ -70,8 +68,10 @@ bool SumMagnitudes(int m, std::span<const double> y, const Matrix& x, Small& sm,
   return true;
 }
 
-// Proves, without exact arithmetic, that every shown coefficient of a least
-// squares fit of order n = p + 1 <= 4 passes the rule.
+}  // namespace
+
+// Bounds, without exact arithmetic, |shown(k) − c*(k)| for every coefficient
+// of a least-squares fit of order n = p + 1 <= 4 (c* the exact one).
 //
 // Let S(k, l) = Σ|Xk·Xl| (X0 = 1) and Sb(k) = Σ|Y·Xk|. Each normal-equation
 // sum of m products is within γm·S of its exact value (γm = m·u / (1 − m·u),
@@ -87,10 +87,10 @@ bool SumMagnitudes(int m, std::span<const double> y, const Matrix& x, Small& sm,
 // only while no product underflows: the data and the normal equations must
 // not hold numbers so small that a product of them could, otherwise the
 // exact check decides.
-bool ProvedWithinRule(int m, int p, std::span<const double> y, const Matrix& x, const PrescribedSolve& s,
-                      double max_y, const Vector& max_x) {
+
+Vector LeastSquaresErrorBounds(int m, int p, std::span<const double> y, const Matrix& x, const PrescribedSolve& s) {
   const int n = p + 1;
-  if (n > kBoundOrder || s.normal.Rows() <= n || s.normal.Cols() <= n || static_cast<int>(s.rhs.size()) <= n) return false;
+  if (!s.solved || n > kBoundOrder || s.normal.Rows() <= n || s.normal.Cols() <= n || static_cast<int>(s.rhs.size()) <= n) return {};
   Small sm{};
   std::array<double, kBoundOrder> sb{};
   bool summed = false;
@@ -101,14 +101,14 @@ bool ProvedWithinRule(int m, int p, std::span<const double> y, const Matrix& x, 
     case 3: summed = SumMagnitudes<3>(m, y, x, sm, sb); break;
     default: break;
   }
-  if (!summed) return false;
+  if (!summed) return {};
   // A product of n normal-equation entries stays normal when each is at
   // least 2^(-1022/n).
   const double tiny_entry = std::ldexp(1.0, -1022 / n + 1);
   for (int k = 1; k <= n; ++k) {
-    if (!WithinMagnitudes(s.rhs[static_cast<std::size_t>(k)], tiny_entry)) return false;
+    if (!WithinMagnitudes(s.rhs[static_cast<std::size_t>(k)], tiny_entry)) return {};
     for (int l = 1; l <= n; ++l) {
-      if (!WithinMagnitudes(s.normal(k, l), tiny_entry)) return false;
+      if (!WithinMagnitudes(s.normal(k, l), tiny_entry)) return {};
     }
   }
   // Complete the symmetric S and scale each row r (with Sb(r)) by 2^-t(r).
@@ -119,7 +119,7 @@ bool ProvedWithinRule(int m, int p, std::span<const double> y, const Matrix& x, 
       if (l < k) sm[k][l] = sm[l][k];
       row_max = std::max(row_max, sm[k][l]);
     }
-    if (!std::isfinite(row_max) || row_max == 0) return false;
+    if (!std::isfinite(row_max) || row_max == 0) return {};
     int t = 0;
     std::frexp(row_max, &t);
     for (std::size_t l = 0; l < static_cast<std::size_t>(n); ++l) sm[k][l] = std::ldexp(sm[k][l], -t);
@@ -127,11 +127,12 @@ bool ProvedWithinRule(int m, int p, std::span<const double> y, const Matrix& x, 
     scale += t;
   }
 
+  Vector bounds(static_cast<std::size_t>(n), 0.0);
   const double terms = static_cast<double>(n) * (n + 1) / 2 + 5 + static_cast<double>(n) * m;
   const double theta = 2 * terms * kUnitRoundoff * 1.01;
   const double e_d = theta * Permanent(sm, n);
   const double d = std::ldexp(std::fabs(s.det), -scale);
-  if (!(d > 2 * e_d) || d < 0x1p-900) return false;
+  if (!(d > 2 * e_d) || d < 0x1p-900) return {};
   for (int k = 1; k <= n; ++k) {
     Small replaced = sm;
     for (std::size_t r = 0; r < static_cast<std::size_t>(n); ++r) replaced[r][static_cast<std::size_t>(k) - 1] = sb[r];
@@ -143,82 +144,58 @@ bool ProvedWithinRule(int m, int p, std::span<const double> y, const Matrix& x, 
     double err = (e_k + c_max * e_d) / d + kUnitRoundoff * (quotient + c_max) +
                  std::fabs(shown - s.numerators[static_cast<std::size_t>(k)] / s.det) * (1 + kUnitRoundoff);
     err *= 1.001;
-    const double floor = Floor(max_y, max_x[static_cast<std::size_t>(k) - 1]);
-    if (!std::isfinite(err) || !(err * (1 + kKeepRelative) <= kKeepRelative * std::fabs(shown) + floor)) return false;
+    if (!std::isfinite(err)) return {};
+    bounds[static_cast<std::size_t>(k) - 1] = err;
   }
-  return true;
+  return bounds;
 }
 
-// The verdict from an exact solution: floors(i) for the figure at index i.
-CheckedSolution Compare(const PrescribedSolve& prescribed, ExactSolution exact, const Vector& floors, int first,
-                        int last) {
+bool AgreesWithExact(double prescribed, double exact, double floor) {
+  return std::fabs(prescribed - exact) <= kKeepRelative * std::fabs(exact) + floor;
+}
+
+CheckedSolution CheckLinearSolve(int n, const Matrix& a, const Vector& b, const PrescribedSolve& prescribed) {
   CheckedSolution out;
+  ExactSolution exact = ExactLinearSolve(n, a, b);
   if (exact.status == ExactStatus::kSingular) {
     out.verdict = SolveCheck::kSingular;
     return out;
   }
-  if (prescribed.solved) {
-    bool agree = exact.status == ExactStatus::kSolved;
-    for (int i = first; agree && i <= last; ++i) {
-      agree = AgreesWithExact(prescribed.shown[static_cast<std::size_t>(i)], exact.x[static_cast<std::size_t>(i)],
-                              floors[static_cast<std::size_t>(i)]);
-    }
-    if (agree) return out;
-  }
   if (exact.status == ExactStatus::kOutOfRange) {
     out.verdict = SolveCheck::kOutOfRange;
     return out;
+  }
+  if (prescribed.solved && static_cast<int>(prescribed.shown.size()) > n) {
+    // Unknown k matters as long as its terms do: its floor is a trillionth
+    // of the largest term a(i, j)·x*(j), over the largest |a(i, k)|.
+    double max_term = 0;
+    for (int r = 1; r <= n; ++r) {
+      for (int c = 1; c <= n; ++c) max_term = std::max(max_term, std::fabs(a(r, c) * exact.x[static_cast<std::size_t>(c)]));
+    }
+    bool agree = true;
+    for (int k = 1; agree && k <= n; ++k) {
+      double max_a = 0;
+      for (int r = 1; r <= n; ++r) max_a = std::max(max_a, std::fabs(a(r, k)));
+      const double floor = max_a > 0 ? kSystemFloorFactor * max_term / max_a : 0.0;
+      agree = AgreesWithExact(prescribed.shown[static_cast<std::size_t>(k)], exact.x[static_cast<std::size_t>(k)], floor);
+    }
+    if (agree) return out;
   }
   out.verdict = SolveCheck::kMend;
   out.exact = std::move(exact.x);
   return out;
 }
 
-}  // namespace
-
-bool AgreesWithExact(double prescribed, double exact, double floor) {
-  return std::fabs(prescribed - exact) <= kKeepRelative * std::fabs(exact) + floor;
-}
-
-CheckedSolution CheckLeastSquares(int m, int p, std::span<const double> y, const Matrix& x,
-                                  const PrescribedSolve& prescribed) {
-  double max_y = 0;
-  Vector max_x(static_cast<std::size_t>(p) + 1, 0.0);
-  for (int i = 1; i <= m; ++i) {
-    max_y = std::max(max_y, std::fabs(y[static_cast<std::size_t>(i)]));
-    const double* row = x.RowData(i);
-    for (int j = 1; j <= p; ++j) max_x[static_cast<std::size_t>(j)] = std::max(max_x[static_cast<std::size_t>(j)], std::fabs(row[j]));
-  }
-  max_x[0] = 1;  // max|X0| = 1 for the constant
-  if (prescribed.solved && ProvedWithinRule(m, p, y, x, prescribed, max_y, max_x)) return {};
-
-  Vector floors(static_cast<std::size_t>(p) + 1, 0.0);
-  for (int j = 0; j <= p; ++j) floors[static_cast<std::size_t>(j)] = Floor(max_y, max_x[static_cast<std::size_t>(j)]);
-  return Compare(prescribed, ExactLeastSquares(m, p, y, x), floors, 0, p);
-}
-
-CheckedSolution CheckLinearSolve(int n, const Matrix& a, const Vector& b, const PrescribedSolve& prescribed) {
-  double max_b = 0;
-  for (int r = 1; r <= n; ++r) max_b = std::max(max_b, std::fabs(b[static_cast<std::size_t>(r)]));
-  Vector floors(static_cast<std::size_t>(n) + 1, 0.0);
-  for (int k = 1; k <= n; ++k) {
-    double max_a = 0;
-    for (int r = 1; r <= n; ++r) max_a = std::max(max_a, std::fabs(a(r, k)));
-    floors[static_cast<std::size_t>(k)] = Floor(max_b, max_a);
-  }
-  return Compare(prescribed, ExactLinearSolve(n, a, b), floors, 1, n);
-}
-
 CheckedDeterminant CheckDeterminant(int n, const Matrix& a, double d) {
   CheckedDeterminant out{d, false};
-  if (IsNumericError(d)) return out;
   const ExactDeterminantValue exact = ExactDeterminant(n, a);
   if (exact.zero) {
     if (d != 0) out = {0.0, true};
     return out;
   }
   if (exact.out_of_range) return {NumericErrorValue, false};
-  if (std::fabs(d - exact.value) > kKeepRelative * std::fabs(exact.value)) out = {exact.value, true};
+  // An expansion that overflowed gets the exact value too.
+  if (IsNumericError(d) || std::fabs(d - exact.value) > kKeepRelative * std::fabs(exact.value)) out = {exact.value, true};
   return out;
 }
 

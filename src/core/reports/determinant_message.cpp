@@ -2,6 +2,7 @@
 
 #include "linalg/determinant.h"
 #include "linalg/solve_check.h"
+#include "numeric/numeric_error.h"
 #include "numeric/display_width.h"
 #include "numeric/number_text.h"
 #include "reports/report_common.h"
@@ -30,8 +31,9 @@ std::string DeterminantMessage(int n, double value) {
   return DeterminantMessagePrefix(n) + TrimBlanks(GeneralText(value));
 }
 
-std::string DeterminantMessage(const Workspace& ws, int n) {
+std::string DeterminantMessage(const Workspace& ws, int n, bool* fault) {
   const CheckedDeterminant checked = CheckDeterminant(n, ws.ValueMatrix, WorkspaceDeterminant(ws, n));
+  if (fault != nullptr) *fault = IsNumericError(checked.value);
   std::string text = DeterminantMessage(n, checked.value);
   if (checked.mended) text += std::string(kCrLf) + std::string(kSolveRecomputedNotice);
   return text;

@@ -22,8 +22,11 @@ double WorkspaceDeterminant(const Workspace& ws, int n);
 std::string DeterminantMessage(int n, double value);
 
 // The message of the button for order n: WorkspaceDeterminant checked
-// against the exact determinant (CheckDeterminant); a mended value is
-// followed by CR LF and the recomputation notice.
-std::string DeterminantMessage(const Workspace& ws, int n);
+// against the exact determinant (CheckDeterminant); a mended value (also
+// one the expansion could not reach for overflow) is followed by CR LF and
+// the recomputation notice. *fault, when given, tells whether the figure
+// shown is the fault value (the exact determinant lies beyond the double
+// range).
+std::string DeterminantMessage(const Workspace& ws, int n, bool* fault = nullptr);
 
 }  // namespace chengheng

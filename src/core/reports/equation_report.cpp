@@ -58,8 +58,9 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
     if (callbacks.progress) callbacks.progress(done, n + 1);
   };
 
-  // The prescribed solve by Cramer's rule; an overflow ends it, a singular
-  // verdict is left to the exact check. The solver takes the plain
+  // The prescribed solve by Cramer's rule; a singular verdict or an overflow
+  // is left to the exact check, which answers where the exact solution is
+  // finite. Only a stop ends the solve here. The solver takes the plain
   // expansion for sparse systems and the shared table of minors for dense
   // ones.
   PrescribedSolve prescribed;
@@ -79,8 +80,8 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
     s.determinant = d;
     progress(1);
     if (IsNumericError(d)) {
-      s.outcome = CramerOutcome::kDeterminantFault;
-      return false;
+      s.outcome = CramerOutcome::kDeterminantFault;  // left to the exact check
+      return true;
     }
     if (d == 0) {
       s.outcome = CramerOutcome::kZeroDeterminant;
@@ -94,8 +95,8 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
       const double xk = dk / d;
       if (IsNumericError(dk) || !std::isfinite(xk)) {
         s.failed_column = k;
-        s.outcome = CramerOutcome::kNumeratorFault;
-        return false;
+        s.outcome = CramerOutcome::kNumeratorFault;  // left to the exact check
+        return true;
       }
       prescribed.shown[static_cast<std::size_t>(k)] = xk;
       if (callbacks.unknown_solved) callbacks.unknown_solved(k, xk);
@@ -113,7 +114,7 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
     case SolveCheck::kSingular:
       return fail(prescribed.solved ? CramerOutcome::kZeroDeterminant : s.outcome);
     case SolveCheck::kOutOfRange:
-      return fail(CramerOutcome::kNumeratorFault);
+      return fail(prescribed.solved ? CramerOutcome::kNumeratorFault : s.outcome);
     case SolveCheck::kMend:
       s.x = std::move(check.exact);
       r.mended = true;

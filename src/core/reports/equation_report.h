@@ -70,7 +70,9 @@ struct EquationSolveResult {
 // system whose exact determinant is 0 is an error whatever the expansion
 // gave; a prescribed solution that fails the rule, or a system the quick
 // test or D = 0 called singular though it is not, gets the exact solution
-// (mended). Overflow stays an error. The callbacks' stop is polled while
+// (mended); so does a system whose expansion overflowed, when its exact
+// solution is finite. An exact solution beyond the double range is an
+// error. The callbacks' stop is polled while
 // the determinants are evaluated and around the exact check; a stop ends the
 // solve with solution.outcome kStopped (ok false, no unknowns).
 EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,

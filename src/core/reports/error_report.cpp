@@ -83,6 +83,7 @@ std::string BuildErrorReport(const ErrorReportInput& in, const ErrorReportFigure
   if (q.R > 0.5) {
     line("绝对系统误差 = " + F(a) + " ；相对系统误差 = " + F(FiniteOrError((b - 1) * 100)) + "％");
   }
+  if (f.fit.mended) line(std::string(kFitRecomputedNotice));
   line("");
   line("说明：");
   line("原始数据k％分布概率Tx表示：Y(i)分布在X(i)上下k％范围内的概率；");
