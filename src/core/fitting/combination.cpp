@@ -153,6 +153,7 @@ CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup&
   }
 
   // The prescribed fitted values, R, S and T, then the check of them all.
+  const ObservedSpread spread = ComputeObservedSpread(rows, y);
   PrescribedFit prescribed;
   Vector fitted(static_cast<std::size_t>(rows) + 1, 0.0);
   if (solve.solved) {
@@ -164,18 +165,20 @@ CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup&
       fitted[static_cast<std::size_t>(r)] = f;
     }
     if (finite) {
-      const RSResult rs = ComputeRS(rows, y, fitted, p);
+      // The figures of ComputeRS and ComputeT (T rounded to 12 decimals), in
+      // one pass.
       prescribed.solved = true;
       prescribed.coefficients = solve.shown;
       prescribed.fitted = fitted;
-      prescribed.quality = FitQuality{rs.R, rs.S, RoundHalfEven(ComputeT(rows, y, fitted, k), 12)};
+      prescribed.quality = RateFit(rows, y, fitted, p, k, spread, &prescribed.margins);
+      prescribed.quality.T = RoundHalfEven(prescribed.quality.T, 12);
       prescribed.error_bounds = LeastSquaresErrorBounds(rows, p, y, terms, solve);
+      prescribed.column_norms = ColumnNorms(solve.normal, rows, p);
     } else {
       fault = CombinationOutcome::kOtherFault;
     }
   }
-  const ObservedRange observed = DescribeObserved(rows, y, ComputeObservedSpread(rows, y));
-  const CheckedFit check = CheckFit(FitDesign{rows, p, y, &terms, 0, k}, prescribed, observed);
+  const CheckedFit check = CheckFit(FitDesign{rows, p, y, &terms, 0, k, false}, prescribed, DescribeObserved(rows, y, spread));
   if (check.verdict == FitVerdict::kSingular) {
     out.coefficients = {};
     out.constant_known = false;

@@ -36,6 +36,7 @@ namespace chengheng {
 // What the checks of all fits to the same observed y(1..m) share.
 struct ObservedRange {
   double spread = 0;   // max Y − min Y, or max|Y| when all Y are equal
+  double max_abs = 0;  // max|Y|
   double sum_abs = 0;  // Σ|Y|
   ObservedSpread computed;  // the mean and sum of squares as the fits computed them
 };
@@ -51,7 +52,8 @@ struct FitDesign {
   std::span<const double> y;
   const Matrix* x = nullptr;
   int branch = 0;
-  double k = 0;  // the error baseline of T
+  double k = 0;                // the error baseline of T
+  bool want_fitted = false;    // a mend also gives the exact fitted values
 };
 
 // What the prescribed arithmetic showed.
@@ -61,10 +63,18 @@ struct PrescribedFit {
   std::span<const double> fitted;  // 1..m, the fitted values R, S and T came from
   FitQuality quality;
   // Bounds on |coefficients(j) − c*j| that the rounding analysis of the
-  // arithmetic gives, or empty. With them the check usually proves the
-  // figures without exact work.
+  // arithmetic gives, or empty. With them, the margins of the fitted values
+  // and upper bounds on the columns' norms √Σ Xj² (j = 0..p, the constant's
+  // √m first) the check usually proves the figures without exact work.
   Vector error_bounds;
+  FitMargins margins;
+  Vector column_norms;
 };
+
+// Upper bounds on the norms √Σ Xj² of the columns (j = 0..p, the constant
+// first) from the diagonal of normal equations summed in doubles (N(1, 1) =
+// m, N(j + 1, j + 1) = Σ Xj²), raised past the rounding of the sums.
+Vector ColumnNorms(const Matrix& normal, int m, int p);
 
 enum class FitVerdict {
   kKeep,        // the prescribed figures stand
@@ -78,7 +88,7 @@ struct CheckedFit {
   // kMend: the exact figures.
   Vector coefficients;  // 0..p
   FitQuality quality;
-  Vector fitted;        // 1..m, each the exact fitted value rounded
+  Vector fitted;        // 1..m, each the exact fitted value rounded (when wanted)
 };
 
 CheckedFit CheckFit(const FitDesign& design, const PrescribedFit& prescribed, const ObservedRange& observed);

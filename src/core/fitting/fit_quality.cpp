@@ -1,6 +1,8 @@
 #include "fitting/fit_quality.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fitting/fault_tracker.h"
 #include "numeric/number_text.h"
@@ -105,8 +107,11 @@ double ComputeT(int n, std::span<const double> y, std::span<const double> yfit, 
   return RoundHalfEven(static_cast<double>(count) / n, 10);
 }
 
-FitQuality RateFit(int n, std::span<const double> y, std::span<const double> yfit, int m, double k,
-                   const ObservedSpread& spread) {
+namespace {
+
+template <bool kMargins>
+FitQuality RateFitPass(int n, std::span<const double> y, std::span<const double> yfit, int m, double k,
+                       const ObservedSpread& spread, FitMargins* margins) {
   if (n < 1 || !FitsIn(n, y) || !FitsIn(n, yfit)) return FitQuality{-2, 0, 0};
   k = BandFraction(k);
   // Each sum and the count take the points in order, as in ComputeRS and
@@ -118,15 +123,26 @@ FitQuality RateFit(int n, std::span<const double> y, std::span<const double> yfi
   double sse = 0;
   int count = 0;
   bool zero_fit = false;
+  double min_edge = std::numeric_limits<double>::infinity();
+  double min_fit = std::numeric_limits<double>::infinity();
+  double max_fit = 0;
   for (int j = 1; j <= n; ++j) {
     const double v = y[static_cast<std::size_t>(j)];
     const double f = yfit[static_cast<std::size_t>(j)];
     const double e = rs(v - f);
     sse = rs(sse + rs(e * e));
     if (f != 0) {
-      if (WithinBand(v, f, band(std::fabs(band(f * k))), band)) ++count;
+      const double h = band(std::fabs(band(f * k)));
+      const double below = band(f - h);
+      const double above = band(h + f);
+      if (!(v < below || v > above)) ++count;
+      if constexpr (kMargins) min_edge = std::min(min_edge, std::min(std::fabs(v - below), std::fabs(v - above)));
     } else {
       zero_fit = true;
+    }
+    if constexpr (kMargins) {
+      min_fit = std::min(min_fit, std::fabs(f));
+      max_fit = std::max(max_fit, std::fabs(f));
     }
   }
   FitQuality q{-2, 0, 0};
@@ -140,7 +156,19 @@ FitQuality RateFit(int n, std::span<const double> y, std::span<const double> yfi
   } else {
     q.T = band.fault ? 0 : RoundHalfEven(static_cast<double>(count) / n, 10);
   }
+  if constexpr (kMargins) {
+    *margins = FitMargins{!rs.fault && !band.fault && std::isfinite(min_edge), sse, min_edge, min_fit, max_fit};
+  }
   return q;
+}
+
+}  // namespace
+
+FitQuality RateFit(int n, std::span<const double> y, std::span<const double> yfit, int m, double k,
+                   const ObservedSpread& spread, FitMargins* margins) {
+  if (margins == nullptr) return RateFitPass<false>(n, y, yfit, m, k, spread, nullptr);
+  *margins = FitMargins{};
+  return RateFitPass<true>(n, y, yfit, m, k, spread, margins);
 }
 
 HorizontalLineFigures ComputeHorizontalLine(int n, std::span<const double> y, double k) {

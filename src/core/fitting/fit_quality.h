@@ -48,10 +48,22 @@ double BandFraction(double k);
 // points or after a fault.
 double ComputeT(int n, std::span<const double> y, std::span<const double> yfit, double k);
 
+// What the check of a fit (fit_check.h) needs to know of the fitted values
+// besides R, S and T: the sum of squared residuals as summed, and how near
+// the points come to the edges of their bands.
+struct FitMargins {
+  bool valid = false;          // every step was finite
+  double sse = 0;              // Σ(Y − fit)² in index order
+  double min_edge = 0;         // the least distance of a Y from an edge of its band
+  double min_abs_fit = 0;      // the least and largest |fit|
+  double max_abs_fit = 0;
+};
+
 // R and S (ComputeRS with the spread) and T (ComputeT) of the same fitted
-// values, in one pass over the points where no fitted value is 0.
+// values, in one pass over the points where no fitted value is 0. margins,
+// when given, receives the margins of the same pass.
 FitQuality RateFit(int n, std::span<const double> y, std::span<const double> yfit, int m, double k,
-                   const ObservedSpread& spread);
+                   const ObservedSpread& spread, FitMargins* margins = nullptr);
 
 // The figures of the horizontal line Y = A (A the mean): R = 0.7 when the
 // values vary and 1 when they are all equal, S = sqrt(SST / (n - 1)), T by the

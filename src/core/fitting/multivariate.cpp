@@ -125,6 +125,7 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
   if (stopped()) return out;
 
   // The prescribed fitted values, R, S and T, then the check of them all.
+  const ObservedSpread spread = ComputeObservedSpread(m, y);
   PrescribedFit prescribed;
   Vector fitted(static_cast<std::size_t>(m) + 1, 0.0);
   if (solve.solved) {
@@ -136,16 +137,16 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
       fitted[static_cast<std::size_t>(i)] = f;
     }
     if (finite) {
-      const RSResult rs = ComputeRS(m, y, fitted, p);
+      // The figures of ComputeRS and ComputeT, in one pass.
       prescribed.solved = true;
       prescribed.coefficients = solve.shown;
       prescribed.fitted = fitted;
-      prescribed.quality = FitQuality{rs.R, rs.S, ComputeT(m, y, fitted, k)};
+      prescribed.quality = RateFit(m, y, fitted, p, k, spread, &prescribed.margins);
       prescribed.error_bounds = LeastSquaresErrorBounds(m, p, y, x, solve);
+      prescribed.column_norms = ColumnNorms(solve.normal, m, p);
     }
   }
-  const ObservedRange observed = DescribeObserved(m, y, ComputeObservedSpread(m, y));
-  CheckedFit check = CheckFit(FitDesign{m, p, y, &x, 0, k}, prescribed, observed);
+  CheckedFit check = CheckFit(FitDesign{m, p, y, &x, 0, k, true}, prescribed, DescribeObserved(m, y, spread));
   if (stopped()) return out;
   if (check.verdict == FitVerdict::kSingular || check.verdict == FitVerdict::kOutOfRange) return out;
   out.mended = check.verdict == FitVerdict::kMend;

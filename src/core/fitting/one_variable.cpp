@@ -88,7 +88,7 @@ bool TakeChecked(const CheckedFit& check, Vector& coefficients, FitQuality& qual
 // Empty when sxx does not exceed twice its error.
 struct CentredSums {
   int n = 0;
-  double mx = 0, my = 0, sxy = 0, sxx = 0, abs_x = 0, abs_y = 0, abs_xy = 0, a = 0, b = 0;
+  double mx = 0, my = 0, sxy = 0, sxx = 0, abs_x = 0, abs_y = 0, abs_xy = 0, x2 = 0, a = 0, b = 0;
 };
 Vector StraightLineErrorBounds(const CentredSums& c) {
   const double u = kUnitRoundoff;
@@ -126,6 +126,7 @@ OneVariableFit StraightLine(int n, std::span<const double> y, std::span<const do
     sy = t(sy + y[static_cast<std::size_t>(j)]);
     c.abs_x += std::fabs(x[static_cast<std::size_t>(j)]);
     c.abs_y += std::fabs(y[static_cast<std::size_t>(j)]);
+    c.x2 += x[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
   }
   c.mx = t(sx / n);
   c.my = t(sy / n);
@@ -148,16 +149,19 @@ OneVariableFit StraightLine(int n, std::span<const double> y, std::span<const do
     for (int j = 1; j <= n; ++j) fit[static_cast<std::size_t>(j)] = t(t(c.b * x[static_cast<std::size_t>(j)]) + c.a);
   }
   if (!t.fault) {
-    const RSResult rs = ComputeRS(n, y, fit, 1, observed.computed);
-    prescribed.solved = rs.ok;
+    // The figures of ComputeRS and ComputeT, in one pass.
+    prescribed.quality = RateFit(n, y, fit, 1, k, observed.computed, &prescribed.margins);
+    prescribed.solved = prescribed.quality.R != -2;
     prescribed.coefficients = {c.a, c.b};
     prescribed.fitted = fit;
-    prescribed.quality = FitQuality{rs.R, rs.S, ComputeT(n, y, fit, k)};
     prescribed.error_bounds = StraightLineErrorBounds(c);
+    const double raise = 1 + (n + 8) * kUnitRoundoff * 1.01;
+    prescribed.column_norms = {std::sqrt(n * raise) * (1 + 4 * kUnitRoundoff),
+                               std::sqrt(c.x2 * raise) * (1 + 4 * kUnitRoundoff)};
   }
   Matrix design(n + 1, 2);
   for (int j = 1; j <= n; ++j) design(j, 1) = x[static_cast<std::size_t>(j)];
-  const CheckedFit check = CheckFit(FitDesign{n, 1, y, &design, 0, k}, prescribed, observed);
+  const CheckedFit check = CheckFit(FitDesign{n, 1, y, &design, 0, k, false}, prescribed, observed);
   Vector coefficients = prescribed.coefficients;
   FitQuality quality = prescribed.quality;
   if (!TakeChecked(check, coefficients, quality, out.mended)) return out;
@@ -276,12 +280,13 @@ OneVariableFit OneVariableFitter::Fit(int i) {
     prescribed.solved = true;
     prescribed.coefficients = solve.shown;
     prescribed.fitted = fit_;
-    prescribed.quality = RateFit(n, y, fit_, p, k_, Spread());
+    prescribed.quality = RateFit(n, y, fit_, p, k_, Spread(), &prescribed.margins);
     prescribed.error_bounds = LeastSquaresErrorBounds(n, p, y, design, solve);
+    prescribed.column_norms = ColumnNorms(solve.normal, n, p);
   }
   // The square-root forms' fitted values take the branch of g1 nearer to Y.
   const int branch = two_valued ? mode + 1 : 0;
-  const CheckedFit check = CheckFit(FitDesign{n, p, y, &design, branch, k_}, prescribed, Observed());
+  const CheckedFit check = CheckFit(FitDesign{n, p, y, &design, branch, k_, false}, prescribed, Observed());
   Vector coefficients = prescribed.coefficients;
   FitQuality quality = prescribed.quality;
   if (!TakeChecked(check, coefficients, quality, out.mended)) return Failed();

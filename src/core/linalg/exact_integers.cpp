@@ -128,8 +128,8 @@ bool SolveIntegerLeastSquares(std::span<const double> y, const Matrix& x, Intege
       fmpz_set(ls.z.at(i, j), zt.at(j, i));
     }
   }
-  IntegerMatrix g(cols, cols);
-  fmpz_mat_mul(g.get(), zt.get(), ls.z.get());
+  fmpz_mat_mul(ls.gram.get(), zt.get(), ls.z.get());
+  IntegerMatrix& g = ls.gram;
 
   // The normal equations G w = g of the scaled columns: w(l) = c(l) *
   // 2^(E(l) - E(y)).

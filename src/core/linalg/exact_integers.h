@@ -81,12 +81,15 @@ void FreeCacheAtThreadEnd();
 // solved for c(l) = w(l) / den · 2^(exponent(p+1) − exponent(l)), den > 0.
 // So c(l)·X_l(i) = w(l)·z(i, l)·2^exponent(p+1) / den, and the fitted value
 // of row i is (Σ_l w(l)·z(i, l)) · 2^exponent(p+1) / den.
+// gram = Z'Z holds the exact sums of products of the columns, Y's included.
 struct IntegerLeastSquares {
-  IntegerLeastSquares(int m, int p) : m(m), p(p), z(m, p + 2), exponent(static_cast<std::size_t>(p) + 2, 0), w(p + 1, 1) {}
+  IntegerLeastSquares(int m, int p)
+      : m(m), p(p), z(m, p + 2), exponent(static_cast<std::size_t>(p) + 2, 0), gram(p + 2, p + 2), w(p + 1, 1) {}
   int m;
   int p;
   IntegerMatrix z;
   std::vector<long> exponent;
+  IntegerMatrix gram;
   IntegerMatrix w;
   Integer den;
   bool solved = false;  // false: the normal equations are singular

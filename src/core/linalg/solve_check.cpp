@@ -81,7 +81,8 @@ bool SumMagnitudes(int m, std::span<const double> y, const Matrix& x, Small& sm,
 // Dk, with column k of S replaced by Sb. Then
 //   |Dk/D − Dk*/D*| <= (ek + |c*|·eD) / |D|,  |c*| <= (|Dk| + ek) / (|D| − eD),
 // plus the rounding of the quotient, of the exact value and of the shown
-// figure. θ is doubled against the rounding of the bound's own evaluation.
+// figure. θ takes 1 % more against the higher-order terms and the rounding
+// of the bound's own evaluation (both below 1e-9 relative here).
 // The rows of S are scaled by powers of two (exactly) so that the
 // permanents cannot overflow. The error terms are relative, so they hold
 // only while no product underflows: the data and the normal equations must
@@ -129,7 +130,7 @@ Vector LeastSquaresErrorBounds(int m, int p, std::span<const double> y, const Ma
 
   Vector bounds(static_cast<std::size_t>(n), 0.0);
   const double terms = static_cast<double>(n) * (n + 1) / 2 + 5 + static_cast<double>(n) * m;
-  const double theta = 2 * terms * kUnitRoundoff * 1.01;
+  const double theta = terms * kUnitRoundoff * 1.01;
   const double e_d = theta * Permanent(sm, n);
   const double d = std::ldexp(std::fabs(s.det), -scale);
   if (!(d > 2 * e_d) || d < 0x1p-900) return {};
