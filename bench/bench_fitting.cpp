@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "fitting/fit_check.h"
 #include "fitting/multivariate.h"
 #include "fitting/one_variable.h"
 #include "linalg/exact_linear_algebra.h"
@@ -107,6 +108,31 @@ void BM_ExactLeastSquares(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(chengheng::ExactLeastSquares(1000, p, t.y, t.x));
 }
 BENCHMARK(BM_ExactLeastSquares)->Arg(3)->Arg(23)->Unit(benchmark::kMillisecond);
+
+// The whole check of a 23-regressor fit over 1000 rows (coefficients,
+// curve, R, S and T against the exact fit): what the multivariate fit pays
+// beyond its solve. Compare with BM_ExactLeastSquares/23, the check of the
+// coefficients alone. Target: at most 20 ms more.
+void BM_FitCheck(benchmark::State& state) {
+  const int p = static_cast<int>(state.range(0));
+  const DenseTable t(p);
+  chengheng::PrescribedFit prescribed;
+  prescribed.solved = true;
+  prescribed.coefficients = chengheng::ExactLeastSquares(1000, p, t.y, t.x).x;
+  Vector fitted(1001, 0.0);
+  for (int i = 1; i <= 1000; ++i) {
+    double f = prescribed.coefficients[0];
+    for (int j = 1; j <= p; ++j) f = t.x(i, j) * prescribed.coefficients[static_cast<std::size_t>(j)] + f;
+    fitted[static_cast<std::size_t>(i)] = f;
+  }
+  const chengheng::ObservedSpread spread = chengheng::ComputeObservedSpread(1000, t.y);
+  prescribed.fitted = fitted;
+  prescribed.quality = chengheng::RateFit(1000, t.y, fitted, p, 0.15, spread, &prescribed.margins);
+  const chengheng::ObservedRange observed = chengheng::DescribeObserved(1000, t.y, spread);
+  const chengheng::FitDesign design{1000, p, t.y, &t.x, 0, 0.15, true};
+  for (auto _ : state) benchmark::DoNotOptimize(chengheng::CheckFit(design, prescribed, observed));
+}
+BENCHMARK(BM_FitCheck)->Arg(3)->Arg(23)->Unit(benchmark::kMillisecond);
 
 void BM_MultivariateFit(benchmark::State& state) {
   const int p = static_cast<int>(state.range(0));

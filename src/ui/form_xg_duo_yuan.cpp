@@ -171,11 +171,20 @@ void FormXgDuoYuan::ShowReportPanel() {
   }
 }
 
+void FormXgDuoYuan::ShowInstruction(bool mended) {
+  // A mended fit says so above the coefficient boxes, the full notice as its
+  // tooltip; otherwise the line holds the instructions.
+  label_read_->setText(mended ? Q(std::string(kShortRecomputedNotice)) : saved_instruction_);
+  label_read_->setToolTip(mended ? Q(std::string(kFitRecomputedNotice)) : QString());
+  label_read_->setPalette(QPalette());
+  if (mended) SetTextColor(label_read_, Qt::red);
+}
+
 void FormXgDuoYuan::ClearResults() {
   text_rr_->clear();
   text_qq_->clear();
   label_xg_show_->setText(kEightSpaces);
-  label_read_->setText(saved_instruction_);
+  ShowInstruction(false);
   text_read_->clear();
   label_miao_->clear();
   frame_read_->hide();
@@ -389,7 +398,7 @@ void FormXgDuoYuan::RunAnalysis() {
   const MultivariateReportInput in =
       MultivariateReportInputFor(table_, y, choices, model, fit, state_.error_baseline_text, Today());
   text_read_->setPlainText(Q(BuildMultivariateReport(in)));
-  label_read_->setText(saved_instruction_);
+  ShowInstruction(fit.mended);
   label_xg_show_->setText(QStringLiteral("显示相关分析结果"));
 }
 

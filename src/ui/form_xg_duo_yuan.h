@@ -43,6 +43,7 @@ class FormXgDuoYuan : public QDialog {
 
   void BuildControls();
   void ClearResults();
+  void ShowInstruction(bool mended);
   void OnCheckCs(int i);
   void OnCheckYx(int i);
   void OnTransformChoice(int i);

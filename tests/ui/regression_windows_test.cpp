@@ -270,6 +270,13 @@ class RegressionWindowsTest : public QObject {
     QCOMPARE(Text(&multi, "TextCS_1"), QStringLiteral("A= -3482258.63459582"));
     QCOMPARE(Text(&multi, "TextRR"), QStringLiteral("0.9977369416"));
     QVERIFY(Find<QPlainTextEdit>(&multi, "TextRead")->toPlainText().contains(kFitNotice));
+    // The boxes carry the notice too, on the line above them.
+    auto* status = Find<QLabel>(&multi, "LabelRead");
+    QCOMPARE(status->text(), QString::fromUtf8(kShortRecomputedNotice.data(), kShortRecomputedNotice.size()));
+    QCOMPARE(status->toolTip(), kFitNotice);
+    Find<QComboBox>(&multi, "ComboCS_2")->setCurrentIndex(1);  // a new choice clears the figures and the notice
+    QVERIFY(status->text().startsWith(QStringLiteral("操作步骤")));
+    QVERIFY(status->toolTip().isEmpty());
 
     AppState pontius;
     ReadFile(pontius, "pontius.txt");

@@ -152,32 +152,13 @@ CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup&
     return out;
   }
 
-  // The prescribed fitted values, R, S and T, then the check of them all.
+  // The prescribed fitted values, R, S and T (T rounded to 12 decimals),
+  // then the check of them all.
   const ObservedSpread spread = ComputeObservedSpread(rows, y);
-  PrescribedFit prescribed;
-  Vector fitted(static_cast<std::size_t>(rows) + 1, 0.0);
-  if (solve.solved) {
-    bool finite = true;
-    for (int r = 1; r <= rows && finite; ++r) {
-      double f = solve.shown[0];
-      for (int c = 1; c <= p; ++c) f = terms(r, c) * solve.shown[static_cast<std::size_t>(c)] + f;
-      finite = std::isfinite(f);
-      fitted[static_cast<std::size_t>(r)] = f;
-    }
-    if (finite) {
-      // The figures of ComputeRS and ComputeT (T rounded to 12 decimals), in
-      // one pass.
-      prescribed.solved = true;
-      prescribed.coefficients = solve.shown;
-      prescribed.fitted = fitted;
-      prescribed.quality = RateFit(rows, y, fitted, p, k, spread, &prescribed.margins);
-      prescribed.quality.T = RoundHalfEven(prescribed.quality.T, 12);
-      prescribed.error_bounds = LeastSquaresErrorBounds(rows, p, y, terms, solve);
-      prescribed.column_norms = ColumnNorms(solve.normal, rows, p);
-    } else {
-      fault = CombinationOutcome::kOtherFault;
-    }
-  }
+  Vector fitted;
+  PrescribedFit prescribed = PrescribeLinearFit(rows, p, y, terms, solve, k, spread, fitted);
+  prescribed.quality.T = RoundHalfEven(prescribed.quality.T, 12);
+  if (solve.solved && !prescribed.solved) fault = CombinationOutcome::kOtherFault;
   const CheckedFit check = CheckFit(FitDesign{rows, p, y, &terms, 0, k, false}, prescribed, DescribeObserved(rows, y, spread));
   if (check.verdict == FitVerdict::kSingular) {
     out.coefficients = {};

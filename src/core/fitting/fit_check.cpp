@@ -767,6 +767,26 @@ Vector ColumnNorms(const Matrix& normal, int m, int p) {
   return out;
 }
 
+PrescribedFit PrescribeLinearFit(int m, int p, std::span<const double> y, const Matrix& x, const PrescribedSolve& solve,
+                                 double k, const ObservedSpread& spread, Vector& fitted) {
+  PrescribedFit out;
+  fitted.assign(static_cast<std::size_t>(m) + 1, 0.0);
+  if (!solve.solved || solve.shown.size() < static_cast<std::size_t>(p) + 1) return out;
+  for (int i = 1; i <= m; ++i) {
+    double f = solve.shown[0];
+    for (int j = 1; j <= p; ++j) f = x(i, j) * solve.shown[static_cast<std::size_t>(j)] + f;
+    if (!std::isfinite(f)) return out;
+    fitted[static_cast<std::size_t>(i)] = f;
+  }
+  out.solved = true;
+  out.coefficients.assign(solve.shown.begin(), solve.shown.begin() + p + 1);
+  out.fitted = fitted;
+  out.quality = RateFit(m, y, fitted, p, k, spread, &out.margins);
+  out.error_bounds = LeastSquaresErrorBounds(m, p, y, x, solve);
+  out.column_norms = ColumnNorms(solve.normal, m, p);
+  return out;
+}
+
 CheckedFit CheckFit(const FitDesign& design, const PrescribedFit& prescribed, const ObservedRange& observed) {
   if (design.x == nullptr || design.m < 1 || design.p < 0 || design.p >= kMaxColumns || design.branch < 0 ||
       design.branch > design.p || static_cast<std::size_t>(design.m) >= design.y.size() ||

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "fitting/fit_quality.h"
+#include "linalg/solve_check.h"
 #include "numeric/matrix.h"
 
 namespace chengheng {
@@ -92,5 +93,14 @@ struct CheckedFit {
 };
 
 CheckedFit CheckFit(const FitDesign& design, const PrescribedFit& prescribed, const ObservedRange& observed);
+
+// The prescribed figures of Y = c0 + c1*X1 + ... + cp*Xp over rows 1..m
+// solved by the normal equations and Cramer's rule (solve.shown = c0..cp):
+// the fitted values F(i) = c0, then F(i) = X(i, j)·cj + F(i) for j = 1..p
+// (into `fitted`, which must outlive the result), R, S and T (those of
+// ComputeRS and ComputeT, by RateFit) and the bounds of the arithmetic.
+// Not solved when the solve was not or a fitted value is not finite.
+PrescribedFit PrescribeLinearFit(int m, int p, std::span<const double> y, const Matrix& x, const PrescribedSolve& solve,
+                                 double k, const ObservedSpread& spread, Vector& fitted);
 
 }  // namespace chengheng

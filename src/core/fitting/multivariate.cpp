@@ -126,26 +126,8 @@ MultivariateFitResult MultivariateFit(int m, int p, std::span<const double> y, c
 
   // The prescribed fitted values, R, S and T, then the check of them all.
   const ObservedSpread spread = ComputeObservedSpread(m, y);
-  PrescribedFit prescribed;
-  Vector fitted(static_cast<std::size_t>(m) + 1, 0.0);
-  if (solve.solved) {
-    bool finite = true;
-    for (int i = 1; i <= m && finite; ++i) {
-      double f = solve.shown[0];
-      for (int j = 1; j <= p; ++j) f = x(i, j) * solve.shown[static_cast<std::size_t>(j)] + f;
-      finite = std::isfinite(f);
-      fitted[static_cast<std::size_t>(i)] = f;
-    }
-    if (finite) {
-      // The figures of ComputeRS and ComputeT, in one pass.
-      prescribed.solved = true;
-      prescribed.coefficients = solve.shown;
-      prescribed.fitted = fitted;
-      prescribed.quality = RateFit(m, y, fitted, p, k, spread, &prescribed.margins);
-      prescribed.error_bounds = LeastSquaresErrorBounds(m, p, y, x, solve);
-      prescribed.column_norms = ColumnNorms(solve.normal, m, p);
-    }
-  }
+  Vector fitted;
+  PrescribedFit prescribed = PrescribeLinearFit(m, p, y, x, solve, k, spread, fitted);
   CheckedFit check = CheckFit(FitDesign{m, p, y, &x, 0, k, true}, prescribed, DescribeObserved(m, y, spread));
   if (stopped()) return out;
   if (check.verdict == FitVerdict::kSingular || check.verdict == FitVerdict::kOutOfRange) return out;

@@ -7,18 +7,14 @@
 namespace chengheng {
 namespace {
 
-// Solves the integer system a·w = rhs (order n); the solution w(i) =
-// num(i) / den, scaled by 2^shift(i), rounded into x(offset + i).
-ExactSolution SolveInteger(IntegerMatrix& a, IntegerMatrix& rhs, int n, const std::vector<long>& shift, int offset) {
+// The solution w(i) / den · 2^shift(i), i = 0..n-1, each rounded into
+// x(offset + i); kOutOfRange when one passes the double range.
+ExactSolution RoundSolution(const IntegerMatrix& w, const fmpz* den, int n, const std::vector<long>& shift, int offset) {
   ExactSolution out;
-  IntegerMatrix w(n, 1);
-  Integer den;
-  if (!fmpz_mat_solve(w.get(), den.get(), a.get(), rhs.get())) return out;  // singular
   out.x.assign(static_cast<std::size_t>(offset + n), 0.0);
   for (int i = 0; i < n; ++i) {
     bool out_of_range = false;
-    out.x[static_cast<std::size_t>(offset + i)] =
-        RoundRational(w.at(i, 0), den.get(), shift[static_cast<std::size_t>(i)], out_of_range);
+    out.x[static_cast<std::size_t>(offset + i)] = RoundRational(w.at(i, 0), den, shift[static_cast<std::size_t>(i)], out_of_range);
     if (out_of_range) {
       out.status = ExactStatus::kOutOfRange;
       out.x.clear();
@@ -48,28 +44,21 @@ ExactSolution ExactLinearSolve(int n, const Matrix& a, const Vector& b) {
     for (int c = 1; c <= n; ++c) SetScaled(ai.at(r - 1, c - 1), row[static_cast<std::size_t>(c) - 1], common);
     SetScaled(bi.at(r - 1, 0), row[static_cast<std::size_t>(n)], common);
   }
-  return SolveInteger(ai, bi, n, std::vector<long>(static_cast<std::size_t>(n), 0), 1);
+  IntegerMatrix w(n, 1);
+  Integer den;
+  if (!fmpz_mat_solve(w.get(), den.get(), ai.get(), bi.get())) return {};  // singular
+  return RoundSolution(w, den.get(), n, std::vector<long>(static_cast<std::size_t>(n), 0), 1);
 }
 
 ExactSolution ExactLeastSquares(int m, int p, std::span<const double> y, const Matrix& x) {
-  ExactSolution out;
-  if (m < 1 || p < 0 || p > 24) return out;
+  if (m < 1 || p < 0 || p > 24) return {};
   IntegerLeastSquares ls(m, p);
-  if (!SolveIntegerLeastSquares(y, x, ls) || !ls.solved) return out;
-  const long ey = ls.exponent[static_cast<std::size_t>(p) + 1];
-  out.x.assign(static_cast<std::size_t>(p) + 1, 0.0);
+  if (!SolveIntegerLeastSquares(y, x, ls) || !ls.solved) return {};
+  std::vector<long> shift(static_cast<std::size_t>(p) + 1);
   for (int l = 0; l <= p; ++l) {
-    bool out_of_range = false;
-    out.x[static_cast<std::size_t>(l)] =
-        RoundRational(ls.w.at(l, 0), ls.den.get(), ey - ls.exponent[static_cast<std::size_t>(l)], out_of_range);
-    if (out_of_range) {
-      out.status = ExactStatus::kOutOfRange;
-      out.x.clear();
-      return out;
-    }
+    shift[static_cast<std::size_t>(l)] = ls.exponent[static_cast<std::size_t>(p) + 1] - ls.exponent[static_cast<std::size_t>(l)];
   }
-  out.status = ExactStatus::kSolved;
-  return out;
+  return RoundSolution(ls.w, ls.den.get(), p + 1, shift, 0);
 }
 
 ExactDeterminantValue ExactDeterminant(int n, const Matrix& a) {
