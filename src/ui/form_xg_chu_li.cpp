@@ -280,20 +280,29 @@ void FormXgChuLi::ReadRawData() {
   ReadTheGrid();
 }
 
-void FormXgChuLi::RecordGrid() {
-  if (!IsEmptyCellText(sheet_a_->Table().Text(1, 1))) {
-    if (PushHistory(history_, GridSnapshot(sheet_a_->Table()))) but_hui_fu_->setText(Q(RestoreCaption(1)));
-  }
+bool FormXgChuLi::RecordGrid() {
+  // Whatever the grid holds is kept before the program rewrites it, so a
+  // restore can always bring back what was typed.
+  const std::string snapshot = GridSnapshot(sheet_a_->Table());
+  if (!snapshot.empty() && PushHistory(history_, snapshot)) but_hui_fu_->setText(Q(RestoreCaption(1)));
   UpdateRestoreButton();
+  return !snapshot.empty();
 }
 
-void FormXgChuLi::ReadTheGrid() {
-  RecordGrid();
+bool FormXgChuLi::ReadTheGrid() {
+  const bool held_text = RecordGrid();
   ReadGrid(sheet_a_->Table(), check_idf_->isChecked(), state_.workspace);
+  if (state_.workspace.RowCount == 0 && held_text) {
+    // Text but no data row: the grid stays as the user left it.
+    ShowReadResult();
+    ShowMessage(this, QString::fromUtf8(kNoDataRowRead));
+    return false;
+  }
   const bool with_labels = check_pid_->isChecked();
   sheet_a_->Edit([&](CellTable& t) { WriteGrid(state_.workspace, with_labels, t); });
   sheet_a_->ClearSelection();
   ShowReadResult();
+  return true;
 }
 
 void FormXgChuLi::OnGridChanged() {
@@ -364,7 +373,8 @@ void FormXgChuLi::OnSave() {
   {
     BusyCursor busy;
     RefreshErrorBaseline();
-    ReadTheGrid();
+    // A grid without a data row has nothing to save (the read said so).
+    if (!ReadTheGrid()) return;
     text = WriteDataText(state_.workspace, check_pid_->isChecked(), ",");
   }
   path = AskSaveFileName(this, QStringLiteral("将数据存储为---文本文件"));
@@ -406,6 +416,7 @@ void FormXgChuLi::OnLoad() {
       error = "memory";
     }
     if (error.empty()) {
+      RecordGrid();  // what the grid held, typed or read, stays restorable
       state_.workspace = std::move(*loaded);
       const bool with_labels = check_pid_->isChecked();
       sheet_a_->Edit([&](CellTable& t) { WriteGrid(state_.workspace, with_labels, t); });

@@ -38,9 +38,13 @@ class FormXgChuLi : public QWidget {
   void RefreshErrorBaseline();
   void UpdateRestoreButton();
   // Records the grid in the restore history (when A1 holds something).
-  void RecordGrid();
+  // Pushes the grid onto the restore history when it holds any text; true
+  // when it did hold some.
+  bool RecordGrid();
   // Snapshot, read, tidy rewrite and the read state: the read command's steps.
-  void ReadTheGrid();
+  // The read: false when the grid held text but no data row (it then stays
+  // as it was, with a message).
+  bool ReadTheGrid();
   void OnGridChanged();
   // The program put other content into the grid than was last read.
   void OnGridReplaced();

@@ -98,8 +98,19 @@ TEST(GridHistory, SnapshotsAndTheRestoreWalk) {
   grid.PutText(1, 1, "a\t1\n\t2\n\nc");
   const std::string snap = GridSnapshot(grid);
   EXPECT_EQ(snap.substr(0, 6), "a\t1\t\t\t");
-  // Row 2 has only B and still counts; the snapshot ends at the empty row 3.
-  EXPECT_EQ(std::count(snap.begin(), snap.end(), '\n'), 2);
+  // The snapshot runs to the last row that holds anything, the blank row 3
+  // included.
+  EXPECT_EQ(std::count(snap.begin(), snap.end(), '\n'), 4);
+  // A table below a blank first row, and text in column Z alone, count too.
+  CellTable low = Grid();
+  low.Set(2, 1, "5");
+  low.Set(3, 2, "8");
+  low.Set(5, 26, "z");
+  const std::string low_snap = GridSnapshot(low);
+  EXPECT_EQ(std::count(low_snap.begin(), low_snap.end(), '\n'), 5);
+  CellTable back = Grid();
+  back.PutText(1, 1, low_snap);
+  EXPECT_TRUE(back == low);
 
   GridHistory h;
   const char* tables[] = {"t1\t1", "t2\t2", "t3\t3"};

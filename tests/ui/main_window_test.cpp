@@ -49,6 +49,7 @@ void SetGrid(QWidget* w, const QString& text) {
 // A user typing into cell (row, column) and pressing Enter.
 void TypeIntoCell(QWidget* w, int row, int column, const QString& text) {
   w->show();
+  w->activateWindow();  // back from a message box, too
   QVERIFY(QTest::qWaitForWindowActive(w));
   QTableView* view = Grid(w)->findChild<QTableView*>();
   const QRect cell = view->visualRect(view->model()->index(row - 1, column - 1));
@@ -287,6 +288,41 @@ class MainWindowTest : public QObject {
     SetGrid(&w, QString());
     Click(&w, "dcButClear");
     QCOMPARE(restore->text(), QStringLiteral("恢复前2值"));
+  }
+
+  // A read that finds no data row leaves what was typed on screen and
+  // restorable; a load keeps the grid it replaces, typed or read.
+  void typedDataIsNeverLost() {
+    AppState state;
+    FormXgChuLi w(state);
+    auto* restore = Find<QPushButton>(&w, "dcButHuiFu");
+    Click(&w, "dcButClear");
+    TypeIntoCell(&w, 2, 1, QStringLiteral("5\t6"));
+    TypeIntoCell(&w, 3, 1, QStringLiteral("7\t8"));
+    auto told = AnswerNextMessageBox();
+    Click(&w, "dcButDuQv");
+    QCOMPARE(told->text, QStringLiteral("未读到任何数据行，表格保持原样。"));
+    QCOMPARE(Grid(&w)->CellText(2, 1), QStringLiteral("5"));
+    QCOMPARE(Grid(&w)->CellText(3, 2), QStringLiteral("8"));
+    QVERIFY(!Find<QPushButton>(&w, "dcBut002Yuan")->isEnabled());
+    // The typed table is in the history (below a blank first row) ...
+    QVERIFY(restore->isEnabled());
+    SetGrid(&w, QString());
+    restore->click();
+    QCOMPARE(Grid(&w)->CellText(1, 1), QString());
+    QCOMPARE(Grid(&w)->CellText(2, 2), QStringLiteral("6"));
+    QCOMPARE(Grid(&w)->CellText(3, 1), QStringLiteral("7"));
+
+    // ... and an edit after a read survives a load.
+    SetGrid(&w, QStringLiteral("*ID\tA\tB\r\nD01\t1\t2\r\nD02\t3\t4"));
+    Click(&w, "dcButDuQv");
+    TypeIntoCell(&w, 2, 2, QStringLiteral("9"));
+    AnswerNextFileDialog(QStringLiteral(TEST_DATA_DIR "/demo.txt"));
+    Click(&w, "dcButTiQu");
+    QCOMPARE(Grid(&w)->CellText(1, 2), QStringLiteral("第一列"));
+    QCOMPARE(restore->text(), QStringLiteral("恢复前1值"));
+    restore->click();
+    QCOMPARE(Grid(&w)->CellText(2, 2), QStringLiteral("9"));
   }
 
   // Clear and restore put other content into the grid than was read: like a

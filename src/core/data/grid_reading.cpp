@@ -17,9 +17,16 @@ bool HasNumericLookingStart(std::string_view text) {
 }
 
 std::string GridSnapshot(const CellTable& grid) {
+  // The last row that holds anything: blank rows before it are kept, so
+  // that a table typed below an empty first row comes back where it was.
+  int last = 0;
+  for (int r = std::min(kSnapshotRows, grid.Rows()); r >= 1 && last == 0; --r) {
+    for (int c = 1; c <= kGridColumns && last == 0; ++c) {
+      if (!grid.Text(r, c).empty()) last = r;
+    }
+  }
   std::string out;
-  for (int r = 1; r <= kSnapshotRows; ++r) {
-    if (IsEmptyCellText(grid.Text(r, 1)) && IsEmptyCellText(grid.Text(r, 2))) break;
+  for (int r = 1; r <= last; ++r) {
     for (int c = 1; c <= kGridColumns; ++c) {
       out += grid.Text(r, c);
       out.push_back('\t');

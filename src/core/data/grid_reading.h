@@ -22,9 +22,13 @@ bool IsEmptyCellText(std::string_view text);
 bool HasNumericLookingStart(std::string_view text);
 
 // Rows 1..1200 of columns A..Z as text: one line per row, each cell followed
-// by a TAB, the line ended by CR LF; it ends before the first row whose A and
-// B are both empty.
+// by a TAB, the line ended by CR LF, up to the last row that holds any text
+// (blank rows before it included). Empty text for a grid without any.
 std::string GridSnapshot(const CellTable& grid);
+
+// What the read command says when the grid holds text but no data row: it
+// leaves the grid as it was.
+inline constexpr const char* kNoDataRowRead = "未读到任何数据行，表格保持原样。";
 
 // The last three snapshots of the grid, entry 1 the newest, and the entry the
 // restore command uses next.
