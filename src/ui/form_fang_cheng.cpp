@@ -182,7 +182,10 @@ void FormFangCheng::LayOut() {
 
 void FormFangCheng::Solve() {
   if (run_.Running()) return;
+  // A stopped solve puts back the result line and the cells as typed
+  // (the layout below rewrites their numbers).
   const WidgetSnapshot before({label_jie_guo_});
+  const CellTable typed = sp_biao_->Table();
   BusyCursor busy;
   const int n = Order();
   LayOut();
@@ -212,6 +215,7 @@ void FormFangCheng::Solve() {
   // The system cannot change while it is solved.
   sp_biao_->SetReadOnly(true);
   const ControlsLock lock({combo_fcz_, but_ji_suan_});
+  const RunToolTip tip(this);
   const bool finished = run_.Run([&](const BackgroundRun::StopTest& stop) {
     callbacks.stop = stop;
     try {
@@ -222,10 +226,15 @@ void FormFangCheng::Solve() {
   });
   sp_biao_->SetReadOnly(false);
   if (!finished) {
+    sp_biao_->Edit([&](CellTable& t) { t = typed; });
     before.Restore();
     return;
   }
   label_jie_guo_->setText(Q(text));
+}
+
+void FormFangCheng::keyPressEvent(QKeyEvent* event) {
+  if (!run_.StopOnEscape(event)) QDialog::keyPressEvent(event);
 }
 
 void FormFangCheng::done(int result) {

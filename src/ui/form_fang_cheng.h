@@ -28,6 +28,8 @@ class FormFangCheng : public QDialog {
  protected:
   // A close or Escape during a solve stops it first.
   void done(int result) override;
+  // Escape during a solve stops it and keeps the window open.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();

@@ -178,6 +178,7 @@ void FormXgDuoYuan::ShowInstruction(bool mended) {
   label_read_->setToolTip(mended ? Q(std::string(kFitRecomputedNotice)) : QString());
   label_read_->setPalette(QPalette());
   if (mended) SetTextColor(label_read_, Qt::red);
+  notice_shown_ = mended;
 }
 
 void FormXgDuoYuan::ClearResults() {
@@ -286,6 +287,10 @@ ColumnChoices FormXgDuoYuan::Choices() const {
   return c;
 }
 
+void FormXgDuoYuan::keyPressEvent(QKeyEvent* event) {
+  if (!run_.StopOnEscape(event)) QDialog::keyPressEvent(event);
+}
+
 void FormXgDuoYuan::done(int result) {
   run_.Stop();
   QDialog::done(result);
@@ -315,6 +320,7 @@ void FormXgDuoYuan::RunAnalysis() {
   std::vector<QWidget*> changed = {text_rr_, text_qq_, label_xg_show_, label_read_, text_read_, label_miao_, frame_read_};
   for (int i = 1; i <= table_.TableColumns; ++i) changed.push_back(text_cs_[static_cast<std::size_t>(i)]);
   const WidgetSnapshot before(changed);
+  const bool notice_before = notice_shown_;
   auto busy = std::make_unique<BusyCursor>();
   ClearResults();
   frame_read_->show();
@@ -377,6 +383,7 @@ void FormXgDuoYuan::RunAnalysis() {
     settings.insert(settings.end(), {check_cs_[c], check_yx_[c], combo_fx_[c], combo_cs_[c], text_name_[c]});
   }
   const ControlsLock lock(settings);  // the settings cannot change while the fit runs
+  const RunToolTip tip(this);
   if (!run_.Run([&](const BackgroundRun::StopTest& stop) {
         try {
           run = RunMultivariateAnalysis(table_, y, choices, k, callbacks, stop);
@@ -385,6 +392,7 @@ void FormXgDuoYuan::RunAnalysis() {
         }
       })) {
     before.Restore();
+    ShowInstruction(notice_before);
     return;
   }
   if (run.outcome != MultivariateOutcome::kSolved) return fail(Q(MultivariateMessage(run.outcome)), start, true);

@@ -35,8 +35,10 @@ class FormXgDuoYuan : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // A close or Escape during a run stops it first.
+  // A close during a run stops it first.
   void done(int result) override;
+  // Escape during a run stops it and keeps the window open.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   static constexpr int kColumns = Workspace::kColumnLimit;
@@ -59,6 +61,7 @@ class FormXgDuoYuan : public QDialog {
   bool checks_enabled_ = false;
   int selected_count_ = 0;
   QString saved_instruction_;
+  bool notice_shown_ = false;  // the line above the boxes shows the recomputation notice
   QString progress_text_;
 
   std::array<QGroupBox*, kColumns + 1> frame_xg_{};

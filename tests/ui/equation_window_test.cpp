@@ -194,9 +194,10 @@ class EquationWindowTest : public QObject {
   }
 
   // A dense system of 24 unknowns takes seconds: the window shows its
-  // progress marks while it runs, and a close 200 ms in stops the solve and
-  // closes the window at once, its result as it was before the run.
-  void closingMidSolveStopsIt() {
+  // progress marks while it runs. Escape 200 ms in stops the solve and keeps
+  // the window open with the system as typed; a close 200 ms into a second
+  // run stops it and closes the window at once, its result as it was.
+  void stoppingMidSolve() {
     FormFangCheng w;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -210,26 +211,45 @@ class EquationWindowTest : public QObject {
       Grid(&w)->SetCellText(k + 1, 2, next());
       for (int j = 1; j <= 24; ++j) Grid(&w)->SetCellText(k + 1, 3 * j + 1, next());
     }
+    Grid(&w)->SetCellText(2, 2, QStringLiteral("+07.50"));  // as typed, not as the layout writes it
     const QString before = Result(&w);
     PaintRecorder recorder(Find<QLabel>(&w, "LabelJieGuo"));
     QElapsedTimer clock;
-    qint64 closed_at = -1;
+    qint64 stopped_at = -1;
     bool order_locked = false;
+    QString tip;
     QTimer::singleShot(200, &w, [&] {
       order_locked = !Find<QComboBox>(&w, "ComboFcz")->isEnabled();
-      closed_at = clock.elapsed();
-      w.close();
+      tip = w.toolTip();
+      stopped_at = clock.elapsed();
+      QTest::keyClick(w.focusWidget() != nullptr ? w.focusWidget() : &w, Qt::Key_Escape);
     });
     clock.start();
     Solve(&w);
-    const qint64 returned_at = clock.elapsed();
-    QVERIFY(closed_at >= 0);
-    QVERIFY2(returned_at - closed_at < 1000, qPrintable(QString::number(returned_at - closed_at)));
-    QVERIFY(!w.isVisible());
+    qint64 returned_at = clock.elapsed();
+    QVERIFY(stopped_at >= 0);
+    QVERIFY2(returned_at - stopped_at < 1000, qPrintable(QString::number(returned_at - stopped_at)));
+    QVERIFY(w.isVisible());
+    QCOMPARE(tip, QStringLiteral("按 Esc 停止"));
+    QCOMPARE(w.toolTip(), QString());
+    QCOMPARE(Cell(&w, 2, 2), QStringLiteral("+07.50"));
     QCOMPARE(Result(&w), before);
     QVERIFY(order_locked);  // the system cannot change while it is solved
     QVERIFY(Find<QComboBox>(&w, "ComboFcz")->isEnabled());
     QVERIFY(!recorder.texts.isEmpty() && recorder.texts.last().startsWith(kWaiting + kMark));
+
+    stopped_at = -1;
+    QTimer::singleShot(200, &w, [&] {
+      stopped_at = clock.elapsed();
+      w.close();
+    });
+    clock.start();
+    Solve(&w);
+    returned_at = clock.elapsed();
+    QVERIFY(stopped_at >= 0);
+    QVERIFY2(returned_at - stopped_at < 1000, qPrintable(QString::number(returned_at - stopped_at)));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(Result(&w), before);
   }
 
   void userEditEmptiesTheResult() {

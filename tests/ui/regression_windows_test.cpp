@@ -120,7 +120,8 @@ class RegressionWindowsTest : public QObject {
   }
 
   // 23 regressors over 1000 rows take seconds: Escape 200 ms into the run
-  // stops the fit and closes the window at once, its boxes as they were.
+  // stops the fit at once and keeps the window open with its boxes and
+  // choices as they were; a second Escape closes it.
   void escapeMidRunStopsTheFit() {
     AppState state;
     std::string text = "No,Y";  // the first field of a line is its label
@@ -146,6 +147,7 @@ class RegressionWindowsTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const QString constant_before = Text(&w, "TextCS_1");
+    QString tip;
     w.findChild<QLineEdit*>(QStringLiteral("TextRR"))->setFocus();
     QElapsedTimer clock;
     qint64 escaped_at = -1;
@@ -153,6 +155,7 @@ class RegressionWindowsTest : public QObject {
     QTimer::singleShot(200, &w, [&] {
       settings_locked = !Find<QCheckBox>(&w, "CheckCS_2")->isEnabled() && !Find<QComboBox>(&w, "ComboFx_2")->isEnabled();
       escaped_at = clock.elapsed();
+      tip = w.toolTip();
       // Escape reaches the window through whatever control has the focus.
       QWidget* focus = w.focusWidget();
       QVERIFY(focus != nullptr && w.isAncestorOf(focus));
@@ -165,12 +168,17 @@ class RegressionWindowsTest : public QObject {
     QVERIFY(warning->seen);
     QVERIFY(escaped_at >= 0);
     QVERIFY2(returned_at - escaped_at < 1000, qPrintable(QString::number(returned_at - escaped_at)));
-    QVERIFY(!w.isVisible());
+    QVERIFY(w.isVisible());
+    QCOMPARE(tip, QStringLiteral("按 Esc 停止"));
+    QCOMPARE(w.toolTip(), QString());
     QCOMPARE(Text(&w, "TextRR"), QString());
     QCOMPARE(Text(&w, "TextCS_1"), constant_before);
     QVERIFY(settings_locked);  // the settings cannot change while the fit runs
     QVERIFY(Find<QCheckBox>(&w, "CheckCS_2")->isEnabled());
+    QVERIFY(Find<QCheckBox>(&w, "CheckCS_24")->isChecked());  // the choices stay
     QVERIFY(Find<QGroupBox>(&w, "FrameRead")->isHidden());
+    QTest::keyClick(w.focusWidget() != nullptr ? w.focusWidget() : &w, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
   }
 
   // Coefficients too long for their boxes show their start: the sign and

@@ -1,6 +1,7 @@
 #include "ui/platform/background_run.h"
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -53,6 +54,23 @@ void BackgroundRun::Stop() {
   stop_ = true;
   if (worker_.joinable()) worker_.join();
   loop_->quit();
+}
+
+bool BackgroundRun::StopOnEscape(QKeyEvent* event) {
+  if (!Running() || event->key() != Qt::Key_Escape || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    return false;
+  }
+  Stop();
+  event->accept();
+  return true;
+}
+
+RunToolTip::RunToolTip(QWidget* window) : window_(window), saved_(window->toolTip()) {
+  window->setToolTip(QStringLiteral("按 Esc 停止"));
+}
+
+RunToolTip::~RunToolTip() {
+  if (!window_.isNull()) window_->setToolTip(saved_);
 }
 
 WidgetSnapshot::WidgetSnapshot(const std::vector<QWidget*>& widgets) {

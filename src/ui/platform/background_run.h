@@ -10,6 +10,7 @@
 #include <vector>
 
 class QEventLoop;
+class QKeyEvent;
 class QWidget;
 
 namespace chengheng {
@@ -49,10 +50,29 @@ class BackgroundRun {
 
   bool Running() const { return loop_ != nullptr; }
 
+  // For a window's keyPressEvent: Escape while a run goes stops the run and
+  // is taken (the window stays open, put back as it was before the run);
+  // false for any other key, or with no run going.
+  bool StopOnEscape(QKeyEvent* event);
+
  private:
   std::atomic<bool> stop_{false};
   QEventLoop* loop_ = nullptr;
   std::thread worker_;
+};
+
+// While a run goes, the window's tooltip says how to stop it ("按 Esc 停止");
+// the tooltip it had comes back after.
+class RunToolTip {
+ public:
+  explicit RunToolTip(QWidget* window);
+  RunToolTip(const RunToolTip&) = delete;
+  RunToolTip& operator=(const RunToolTip&) = delete;
+  ~RunToolTip();
+
+ private:
+  QPointer<QWidget> window_;
+  QString saved_;
 };
 
 // The texts and visibility of the widgets a run changes, taken before it, so
