@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -72,6 +73,7 @@ void FormFangCheng::BuildControls() {
   sp_biao_->SetDefaultRowHeight(22);
   sp_biao_->FitColumnsToText(kFittedColumnDigits);
   connect(sp_biao_, &SpreadsheetGrid::CellsChanged, this, [this] { label_jie_guo_->clear(); });
+  sp_biao_->SetPasteHandler([this](const QString& text, int row, int) { return PasteEquations(text, row); });
 
   auto* read = MakeLabel(this, "LabRead", kReadNote, 240, 6495, 14640, 330);
   SetTextColor(read, kDarkBlue);
@@ -178,6 +180,31 @@ void FormFangCheng::LayOut() {
     t.Clear(n + 2, 2, kMaxEquationOrder + 1, kGridColumns);
   });
   label_jie_guo_->setText(Q(EquationPlaceholderText()));
+}
+
+bool FormFangCheng::PasteEquations(const QString& text, int row) {
+  const EquationPaste paste = ReadEquationPaste(S(text));
+  if (paste.kind == EquationPaste::Kind::kNotEquations) return false;
+  if (paste.kind != EquationPaste::Kind::kEquations) {
+    ShowMessage(this, Q(EquationPasteRefusal(paste)));
+    return true;
+  }
+  // Y and the coefficients go into the value cells of the equations from
+  // the current one on (as far up as the block needs to fit the system);
+  // the grey cells stay the layout's. The order follows the block.
+  const int n = paste.unknowns;
+  if (n != Order()) combo_fcz_->setCurrentIndex(n - kMinEquationOrder);
+  const int lines = static_cast<int>(paste.rows.size());
+  const int first = std::clamp(row, 2, n + 2 - lines);
+  sp_biao_->Edit([&](CellTable& t) {
+    for (int i = 0; i < lines; ++i) {
+      const std::vector<std::string>& fields = paste.rows[static_cast<std::size_t>(i)];
+      t.Set(first + i, 2, fields[0]);
+      for (int k = 1; k <= n; ++k) t.Set(first + i, CoefficientColumn(k), fields[static_cast<std::size_t>(k)]);
+    }
+  });
+  label_jie_guo_->clear();  // as after any edit of the system
+  return true;
 }
 
 void FormFangCheng::Solve() {

@@ -35,6 +35,10 @@ class FormFangCheng : public QDialog {
   void BuildControls();
   void FillTemplate();
   int Order() const;
+  // A pasted block of equations (Y and n coefficients a line) into the value
+  // cells from the equation row `row` on; false for any other block, which
+  // the grid then pastes cell by cell.
+  bool PasteEquations(const QString& text, int row);
 
   QLabel* label_jie_guo_ = nullptr;
   QComboBox* combo_fcz_ = nullptr;

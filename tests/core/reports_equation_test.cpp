@@ -191,3 +191,46 @@ TEST(EquationReport, CellNormalisationAndFixedTexts) {
 
 }  // namespace
 }  // namespace chengheng
+
+namespace chengheng {
+namespace {
+
+// The shapes of a block pasted into the equation grid.
+TEST(EquationReport, PastedBlocks) {
+  using Kind = EquationPaste::Kind;
+  struct Case {
+    const char* text;
+    Kind kind;
+    int unknowns;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"5,1,1,1\r\n9,1,2,3\r\n122,1,10,100\r\n", Kind::kEquations, 3, 3},  // the companion's format
+      {"5\t1\t1\t1\n9\t1\t2\t3\n", Kind::kEquations, 3, 2},                // from a spreadsheet, fewer lines
+      {"5\t1\t1\t1\t\r\n\r\n9\t1\t2\t3\t\r\n", Kind::kEquations, 3, 2},    // trailing TABs, a blank line
+      {" -1.5e3 , +2 , .5 \n", Kind::kEquations, 2, 1},                     // signs, exponents, blanks
+      {"1,2\n3,4\n", Kind::kNotEquations, 0, 0},                           // two fields: a plain paste
+      {"5\t=\t1\t* X1\t+\t1\t* X2\n", Kind::kNotEquations, 0, 0},          // copied from the grid itself
+      {"5,1,1\n9,1\n", Kind::kNotEquations, 0, 0},                         // ragged
+      {"5 1 1 1\n", Kind::kNotEquations, 0, 0},                            // blanks do not separate
+      {"5,1,x\n", Kind::kNotEquations, 0, 0},
+      {"1,2,3\n4,5,6\n7,8,9\n", Kind::kTooLong, 2, 3},
+  };
+  for (const Case& c : cases) {
+    const EquationPaste p = ReadEquationPaste(c.text);
+    EXPECT_EQ(p.kind, c.kind) << c.text;
+    EXPECT_EQ(p.unknowns, c.unknowns) << c.text;
+    EXPECT_EQ(p.rows.size(), c.lines) << c.text;
+  }
+  EXPECT_EQ(ReadEquationPaste(" -1.5e3 , +2 , .5 ").rows[0][0], "-1.5e3");
+  std::string wide = "1";
+  for (int k = 1; k <= 25; ++k) wide += ",1";
+  const EquationPaste too_wide = ReadEquationPaste(wide);
+  EXPECT_EQ(too_wide.kind, Kind::kTooWide);
+  EXPECT_EQ(EquationPasteRefusal(too_wide), "粘贴的数据每行有 26 个数：方程组最多 24 个未知数，每行至多 25 个数（Y 与 24 个系数）。");
+  EXPECT_EQ(EquationPasteRefusal(ReadEquationPaste("1,2,3\n4,5,6\n7,8,9\n")),
+            "粘贴了 3 行、每行 3 个数：方程组的方程不能多于未知数（2 个）。");
+}
+
+}  // namespace
+}  // namespace chengheng

@@ -1,4 +1,6 @@
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "ui_test_support.h"
 
 using namespace chengheng;
+using testing_support::AnswerNextMessageBox;
 using testing_support::Find;
 
 namespace {
@@ -250,6 +253,43 @@ class EquationWindowTest : public QObject {
     QVERIFY2(returned_at - stopped_at < 1000, qPrintable(QString::number(returned_at - stopped_at)));
     QVERIFY(!w.isVisible());
     QCOMPARE(Result(&w), before);
+  }
+
+  // Lines of Y and n coefficients pasted anywhere in the grid fill the value
+  // cells of the equations, the order following n; the grey cells stay.
+  void pastedEquationsLandInTheValueCells() {
+    FormFangCheng w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    SelectOrder(&w, 2);
+    QTableView* view = Grid(&w)->findChild<QTableView*>();
+    auto paste_at = [&](int row, int column, const QString& text) {
+      QGuiApplication::clipboard()->setText(text);
+      view->setCurrentIndex(view->model()->index(row - 1, column - 1));
+      view->setFocus();
+      QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    };
+    paste_at(3, 3, QStringLiteral("6,1,2,3\r\n14,4,5,-6\r\n-2,7,-8,9\r\n"));  // the companion's format, from an "=" cell
+    QCOMPARE(Find<QComboBox>(&w, "ComboFcz")->currentIndex(), 1);  // 3 unknowns
+    CompareRow(&w, 2, {"1", "6", "=", "1", "* X1", "+", "2", "* X2", "+", "3", "* X3"});
+    CompareRow(&w, 4, {"3", "-2", "=", "7", "* X1", "+", "-8", "* X2", "+", "9", "* X3"});
+    Solve(&w);
+    QVERIFY2(Result(&w).contains(QStringLiteral("X1= ")) && !Result(&w).contains(QStringLiteral("Error")),
+             qPrintable(Result(&w)));
+
+    // A block copied from the grid itself (with its grey cells) pastes cell by cell.
+    paste_at(2, 2, QStringLiteral("8\t=\t1"));
+    QCOMPARE(Cell(&w, 2, 2), QStringLiteral("8"));
+    QCOMPARE(Cell(&w, 2, 3), QStringLiteral("="));
+
+    // More than 24 unknowns: a message, the grid as it was.
+    QString wide = QStringLiteral("1");
+    for (int k = 1; k <= 25; ++k) wide += QStringLiteral("\t1");
+    auto refused = AnswerNextMessageBox();
+    paste_at(2, 2, wide);
+    QTRY_VERIFY(refused->seen);
+    QVERIFY(refused->text.startsWith(QStringLiteral("粘贴的数据每行有 26 个数")));
+    QCOMPARE(Cell(&w, 2, 2), QStringLiteral("8"));
   }
 
   void userEditEmptiesTheResult() {

@@ -131,4 +131,88 @@ EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
   return r;
 }
 
+namespace {
+
+// A plain decimal number: an optional sign, digits with at most one point,
+// an optional exponent.
+bool IsPlainNumber(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  bool digits = false;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      digits = true;
+    } else if (t[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const std::size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == start) return false;
+  }
+  return i == t.size();
+}
+
+}  // namespace
+
+EquationPaste ReadEquationPaste(std::string_view text) {
+  EquationPaste out;
+  std::vector<std::vector<std::string>> rows;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+    if (TrimBlanks(line).empty()) continue;
+    const char separator = line.find('\t') != std::string_view::npos ? '\t' : ',';
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    while (true) {
+      const std::size_t next = line.find(separator, from);
+      fields.push_back(TrimBlanks(line.substr(from, next == std::string_view::npos ? std::string_view::npos : next - from)));
+      if (next == std::string_view::npos) break;
+      from = next + 1;
+    }
+    if (fields.size() > 1 && fields.back().empty()) fields.pop_back();
+    for (const std::string& f : fields) {
+      if (!IsPlainNumber(f)) return out;
+    }
+    if (!rows.empty() && fields.size() != rows.front().size()) return out;
+    rows.push_back(std::move(fields));
+  }
+  if (rows.empty() || rows.front().size() < 3) return out;
+  out.unknowns = static_cast<int>(rows.front().size()) - 1;
+  if (out.unknowns > kMaxEquationOrder) {
+    out.kind = EquationPaste::Kind::kTooWide;
+  } else if (static_cast<int>(rows.size()) > out.unknowns) {
+    out.kind = EquationPaste::Kind::kTooLong;
+  } else {
+    out.kind = EquationPaste::Kind::kEquations;
+  }
+  out.rows = std::move(rows);
+  return out;
+}
+
+std::string EquationPasteRefusal(const EquationPaste& paste) {
+  const std::string numbers = std::to_string(paste.unknowns + 1);
+  if (paste.kind == EquationPaste::Kind::kTooWide) {
+    return "粘贴的数据每行有 " + numbers + " 个数：方程组最多 24 个未知数，每行至多 25 个数（Y 与 24 个系数）。";
+  }
+  if (paste.kind == EquationPaste::Kind::kTooLong) {
+    return "粘贴了 " + std::to_string(paste.rows.size()) + " 行、每行 " + numbers + " 个数：方程组的方程不能多于未知数（" +
+           std::to_string(paste.unknowns) + " 个）。";
+  }
+  return {};
+}
+
 }  // namespace chengheng

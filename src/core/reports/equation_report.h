@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "linalg/cramer.h"
 #include "numeric/matrix.h"
@@ -77,5 +78,26 @@ struct EquationSolveResult {
 // solve with solution.outcome kStopped (ok false, no unknowns).
 EquationSolveResult SolveEquationSystem(int n, const Vector& y, const Matrix& a,
                                         const CramerCallbacks& callbacks = {});
+
+// A block pasted into the equation grid, read as equations: lines of Y and
+// n coefficients, the fields separated by TAB (or, in a line without TAB,
+// by commas; blanks separate nothing, the number reading ignores them),
+// every field a plain decimal number. Empty lines and one empty field at a
+// line's end are skipped.
+struct EquationPaste {
+  enum class Kind {
+    kNotEquations,  // anything else: the grid pastes it cell by cell
+    kEquations,     // 2..24 unknowns, no more lines than unknowns
+    kTooWide,       // more than 24 unknowns
+    kTooLong,       // more lines than unknowns
+  };
+  Kind kind = Kind::kNotEquations;
+  int unknowns = 0;
+  std::vector<std::vector<std::string>> rows;  // each line's fields, Y first (all but kNotEquations)
+};
+EquationPaste ReadEquationPaste(std::string_view text);
+
+// Why a pasted block of equations was not put in (kTooWide, kTooLong).
+std::string EquationPasteRefusal(const EquationPaste& paste);
 
 }  // namespace chengheng

@@ -414,6 +414,7 @@ class GridView final : public QTableView {
     if (!block) return;
     const QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty()) return;
+    if (paste_handler_ && paste_handler_(text, block->top, block->left)) return;
     const CellTable::Extent extent = model_->Table().PutText(block->top, block->left, text.toStdString());
     if (extent.rows == 0) return;
     const CellRange pasted =
@@ -427,6 +428,9 @@ class GridView final : public QTableView {
 
   GridModel* model_;
   QPersistentModelIndex editing_;
+
+ public:
+  std::function<bool(const QString&, int, int)> paste_handler_;
 };
 
 SpreadsheetGrid::SpreadsheetGrid(int rows, int columns, QWidget* parent)
@@ -538,6 +542,10 @@ void SpreadsheetGrid::FitColumnsToText(int maxDigits) {
 void SpreadsheetGrid::ClearSelection() {
   view_->selectionModel()->clearSelection();
   view_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+void SpreadsheetGrid::SetPasteHandler(std::function<bool(const QString& text, int row, int column)> handler) {
+  view_->paste_handler_ = std::move(handler);
 }
 
 void SpreadsheetGrid::SetReadOnly(bool readOnly) {

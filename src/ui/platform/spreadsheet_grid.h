@@ -117,6 +117,10 @@ class SpreadsheetGrid : public QWidget {
   // cutting or clearing; a double-click raises CellDoubleClicked instead of
   // opening the cell for editing.
   void SetReadOnly(bool readOnly);
+  // A paste (Ctrl+V) first offers the clipboard's text and the top-left
+  // cell of the selection to handler; when it returns true it has taken
+  // the paste, otherwise the text is put in as usual.
+  void SetPasteHandler(std::function<bool(const QString& text, int row, int column)> handler);
   // A tooltip of a cell's own, shown in place of the whole text of a cut
   // cell; an empty text removes it.
   void SetCellToolTip(int row, int column, const QString& text);
