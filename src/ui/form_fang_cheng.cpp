@@ -90,6 +90,10 @@ void FormFangCheng::BuildControls() {
   auto* result = new WrapLabel(QString(), this);
   result->setObjectName(QStringLiteral("LabelJieGuo"));
   result->SetBlanksJoin(true);
+  // Results break after an item's ideographic space, the progress line
+  // between its marks.
+  result->SetBreaksOnlyAfter({QStringLiteral("\u3000"), QString::fromUtf8(kEquationProgressMark.data(),
+                                                                          static_cast<int>(kEquationProgressMark.size()))});
   PlaceTwips(result, 240, 7560, 14640, 1680);
   label_jie_guo_ = result;
   label_jie_guo_->setFont(SongFont(10.5));

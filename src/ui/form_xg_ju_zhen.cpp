@@ -80,6 +80,7 @@ void FormXgJuZhen::BuildControls() {
 
 void FormXgJuZhen::SetUpSheet() {
   sheet_ju_zhen_->SetReadOnly(true);
+  sheet_ju_zhen_->SetSelectionAsFrame(true);  // the tints carry the verdicts
   SetUpNamedTableSheet(sheet_ju_zhen_, 12, 60, 20, kEdge);
 }
 

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTest>
 #include <QTimer>
 
@@ -200,6 +202,11 @@ class RegressionWindowsTest : public QObject {
     for (const QString name : {"TextCS_1", "TextCS_2", "TextCS_5", "TextCS_9", "TextRR", "TextQQ"}) {
       QVERIFY2(w.findChild<QLineEdit*>(name)->cursorPosition() == 0, qPrintable(name));
     }
+    // The cut figure shows whole as the box's tooltip.
+    Find<QPushButton>(&w, "dcButMoRen")->setFocus();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), constant->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(constant, &help);
+    QTRY_COMPARE(QToolTip::text(), constant->text());
   }
 
   void combinationWindow() {

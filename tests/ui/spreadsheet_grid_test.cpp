@@ -3,10 +3,12 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include "picture/scene_painter.h"
 #include "ui/platform/app_setup.h"
@@ -229,6 +231,28 @@ class SpreadsheetGridTest : public QObject {
     Press(Qt::Key_Return);
     QCOMPARE(CurrentCell(grid), QPoint(6, 3));
     QCOMPARE(spy.count(), 0);
+  }
+
+  // Tab stays in the grid; Ctrl+Tab and Ctrl+Shift+Tab leave it.
+  void controlTabLeavesTheGrid() {
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* grid = new SpreadsheetGrid(5, 5, &window);
+    auto* after = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(grid), static_cast<QWidget*>(after)}) layout->addWidget(w);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    QTRY_VERIFY(ViewOf(*grid)->hasFocus());
+    Press(Qt::Key_Tab);
+    QVERIFY(ViewOf(*grid)->hasFocus());
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_VERIFY(after->hasFocus());
+    grid->setFocus();
+    QTRY_VERIFY(ViewOf(*grid)->hasFocus());
+    Press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(before->hasFocus());
   }
 
   void pasteFillsTheBlockAtTheCurrentCell_data() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QTranslator>
 
@@ -22,6 +23,9 @@ void SetUpFonts(QApplication& app) {
 // Qt's own texts (message-box buttons, the file dialog) in Simplified
 // Chinese; without the translation file they stay English.
 void SpeakChinese(QApplication& app) {
+  // The program's locale is Chinese whatever the system's, so sizes, dates
+  // and file types in Qt's dialogs are Chinese too.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
   auto* translator = new QTranslator(&app);
   if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(translator);

@@ -2,10 +2,41 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStringList>
 
 namespace chengheng {
 namespace {
+
+// The dialog's file list shows sizes, dates and the folder type in the
+// program's (Chinese) locale; Qt's own model takes the system's.
+class ChineseFileColumns final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role == Qt::DisplayRole && files != nullptr) {
+      const QModelIndex source = mapToSource(index);
+      const QLocale locale;
+      switch (index.column()) {
+        case 1:
+          if (!files->isDir(source)) return locale.formattedDataSize(files->size(source));
+          break;
+        case 2:
+          if (files->isDir(source)) return QStringLiteral("文件夹");
+          break;
+        case 3:
+          return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+          break;
+      }
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
 
 QString StartFolder() {
   const QDir d(QStringLiteral("D:\\"));
@@ -21,6 +52,7 @@ QString Ask(QWidget* parent, const QString& title, bool save) {
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setProxyModel(new ChineseFileColumns(&dialog));
   if (dialog.exec() != QDialog::Accepted) return QString();
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.first();

@@ -8,6 +8,8 @@
 #include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPen>
 #include <QPersistentModelIndex>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -71,10 +73,21 @@ int TextWidth(const QFontMetricsF& metrics, const QString& text) {
 }
 
 // Draws cells as the style does (a text too wide for its cell ends in an
-// ellipsis) and gives a cut text its whole text as tooltip.
+// ellipsis) and gives a cut text its whole text as tooltip. With
+// selection_frame the selected cells keep their own colours (the view
+// frames the selection instead).
 class GridDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  bool selection_frame = false;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!selection_frame) return QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem cell(option);
+    cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QStyledItemDelegate::paint(painter, cell, index);
+  }
 
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override {
@@ -309,8 +322,32 @@ class GridView final : public QTableView {
 
   using QTableView::edit;
 
+  void SetSelectionFrame(bool frame) {
+    static_cast<GridDelegate*>(itemDelegate())->selection_frame = frame;
+    selection_frame_ = frame;
+    viewport()->update();
+  }
+
  protected:
+  void paintEvent(QPaintEvent* event) override {
+    QTableView::paintEvent(event);
+    if (!selection_frame_) return;
+    // The selection as a frame around each selected block.
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight).darker(160), 2));
+    for (const QItemSelectionRange& r : selectionModel()->selection()) {
+      const QRect block = visualRect(r.topLeft()).united(visualRect(r.bottomRight()));
+      painter.drawRect(block.adjusted(1, 1, -1, -1));
+    }
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the grid, as in Qt's other views;
+    // Tab alone moves between cells.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+      QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+      return;
+    }
     if (state() != QAbstractItemView::EditingState) {
       if (event->matches(QKeySequence::Copy)) return Copy();
       if (model_->ReadOnly() && (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste))) return;
@@ -428,6 +465,7 @@ class GridView final : public QTableView {
 
   GridModel* model_;
   QPersistentModelIndex editing_;
+  bool selection_frame_ = false;
 
  public:
   std::function<bool(const QString&, int, int)> paste_handler_;
@@ -543,6 +581,8 @@ void SpreadsheetGrid::ClearSelection() {
   view_->selectionModel()->clearSelection();
   view_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
 }
+
+void SpreadsheetGrid::SetSelectionAsFrame(bool frame) { view_->SetSelectionFrame(frame); }
 
 void SpreadsheetGrid::SetPasteHandler(std::function<bool(const QString& text, int row, int column)> handler) {
   view_->paste_handler_ = std::move(handler);

@@ -55,7 +55,9 @@ struct CellStyle {
 //
 // The user selects, types, copies (Ctrl+C, TAB-separated lines), cuts,
 // pastes (Ctrl+V, from the current cell, clipped at the edge) and clears the
-// selection (Delete, Backspace); Enter commits and moves down, Tab right.
+// selection (Delete, Backspace); Enter commits and moves down, Tab right;
+// Ctrl+Tab (Ctrl+Shift+Tab) moves the focus on to the next (previous)
+// control.
 // Each such action raises CellsChanged once with the range it wrote. Changes
 // made through the functions below raise nothing.
 //
@@ -117,6 +119,9 @@ class SpreadsheetGrid : public QWidget {
   // cutting or clearing; a double-click raises CellDoubleClicked instead of
   // opening the cell for editing.
   void SetReadOnly(bool readOnly);
+  // Selected cells keep their colours and the selection shows as a frame
+  // (for grids whose colours carry meaning).
+  void SetSelectionAsFrame(bool frame);
   // A paste (Ctrl+V) first offers the clipboard's text and the top-left
   // cell of the selection to handler; when it returns true it has taken
   // the paste, otherwise the text is put in as usual.

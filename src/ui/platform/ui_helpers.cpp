@@ -3,11 +3,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolTip>
 #include <QWidget>
+#include <algorithm>
 
 #include "picture/twips.h"
 #include "ui/platform/spreadsheet_grid.h"
@@ -47,7 +54,10 @@ void CentreOnScreen(QWidget* window) {
   if (!screen) return;
   const QRect area = screen->availableGeometry();
   const QSize size = window->frameGeometry().size().isValid() ? window->frameGeometry().size() : window->size();
-  window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  // A window larger than the screen keeps its title bar and top-left corner
+  // on it.
+  const QPoint centred = area.center() - QPoint(size.width() / 2, size.height() / 2);
+  window->move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, double x, double y, double w, double h) {
@@ -87,8 +97,23 @@ namespace {
 // A text box that tells the user's own edits from the program's: a text the
 // program sets (which puts the cursor at its end) is shown from its start.
 // A selection the program makes (select all, as on focus by Tab) stays.
+// A text wider than the box is never cut without a mark: while the box has
+// no focus an ellipsis stands over its right edge, and the tooltip holds
+// the whole text (after the box's own tooltip, when it has one).
 class StartShowingLineEdit final : public QLineEdit {
  public:
+  // The room the text has: the contents less the line edit's own margins.
+  QRect TextRoom() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect room = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    room.adjust(kInnerMargin, 0, -kInnerMargin, 0);
+    return room;
+  }
+  bool TextCut() const {
+    return QFontMetricsF(font()).horizontalAdvance(displayText()) > TextRoom().width() + 0.5;
+  }
+
   explicit StartShowingLineEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, &StartShowingLineEdit::ShowStart);
     // Setting the text a box already holds moves the cursor without a change.
@@ -108,6 +133,32 @@ class StartShowingLineEdit final : public QLineEdit {
   void dropEvent(QDropEvent* e) override { ByUser([&] { QLineEdit::dropEvent(e); }); }
   void contextMenuEvent(QContextMenuEvent* e) override { ByUser([&] { QLineEdit::contextMenuEvent(e); }); }
 
+  void paintEvent(QPaintEvent* e) override {
+    QLineEdit::paintEvent(e);
+    if (hasFocus() || !TextCut()) return;
+    QPainter painter(this);
+    const QRect room = TextRoom();
+    const QString mark = QStringLiteral("…");
+    const int width = QFontMetrics(font()).horizontalAdvance(mark) + kInnerMargin;
+    // The mark ends where the text room does; its patch covers the text up
+    // to the edge of the contents, where the text is clipped.
+    const QRect text_end(room.right() - width + 1, room.top(), width, room.height());
+    const QRect cover(text_end.topLeft(), QPoint(room.right() + kInnerMargin, room.bottom()));
+    painter.fillRect(cover, palette().brush(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Base));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(text_end, Qt::AlignRight | Qt::AlignVCenter, mark);
+  }
+
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip && TextCut()) {
+      const QString own = toolTip();
+      QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), own.isEmpty() ? text() : own + QLatin1Char('\n') + text(),
+                         this);
+      return true;
+    }
+    return QLineEdit::event(e);
+  }
+
  private:
   template <typename F>
   void ByUser(F&& handle) {
@@ -120,6 +171,7 @@ class StartShowingLineEdit final : public QLineEdit {
     if (user_actions_ == 0 && cursorPosition() != 0) setCursorPosition(0);
   }
 
+  static constexpr int kInnerMargin = 2;  // what QLineEdit keeps free beside its text
   int user_actions_ = 0;
 };
 

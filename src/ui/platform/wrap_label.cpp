@@ -26,6 +26,12 @@ void WrapLabel::SetBlanksJoin(bool join) {
   update();
 }
 
+void WrapLabel::SetBreaksOnlyAfter(const QStringList& breaks) {
+  breaks_ = breaks;
+  updateGeometry();
+  update();
+}
+
 QString WrapLabel::ShownText() const {
   QString shown = text();
   shown.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
@@ -33,7 +39,27 @@ QString WrapLabel::ShownText() const {
   shown.replace(u'\n', QChar::LineSeparator);
   // A no-break space joins what a blank separates.
   if (blanks_join_) shown.replace(u' ', QChar::Nbsp);
-  return shown;
+  if (breaks_.isEmpty()) return shown;
+  // A word joiner between any two characters of a line, a zero-width space
+  // right after each break text: lines can break there and nowhere else.
+  QString joined;
+  for (qsizetype i = 0; i < shown.size();) {
+    qsizetype taken = 1;
+    bool breaks_here = false;
+    for (const QString& b : breaks_) {
+      if (!b.isEmpty() && QStringView(shown).mid(i).startsWith(b)) {
+        taken = b.size();
+        breaks_here = true;
+        break;
+      }
+    }
+    joined += shown.mid(i, taken);
+    i += taken;
+    if (i < shown.size() && joined.back() != QChar::LineSeparator && shown[i] != QChar::LineSeparator) {
+      joined += breaks_here ? QChar(0x200B) : QChar(0x2060);
+    }
+  }
+  return joined;
 }
 
 double WrapLabel::LayOut(QTextLayout& layout, double width) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QStringList>
 
 class QTextLayout;
 
@@ -13,7 +14,9 @@ namespace chengheng {
 //   1 em);
 // - optionally an ordinary blank never breaks a line, so a result item such
 //   as "X9= 2 ；" stays whole and lines break only after an ideographic
-//   space or between Chinese characters.
+//   space or between Chinese characters;
+// - optionally a line breaks only after one of a few given texts (such as
+//   an ideographic space or a progress mark), never inside anything else.
 // Line ends (CR LF, CR or LF) start new lines. The frame, margin, colours
 // and horizontal alignment are the label's own.
 class WrapLabel : public QLabel {
@@ -25,6 +28,9 @@ class WrapLabel : public QLabel {
   // 0 (the start value) keeps the font's own line spacing.
   void SetLineSpacing(double em);
   void SetBlanksJoin(bool join);
+  // Lines break only right after these texts (scanned from the left, each
+  // occurrence taken whole); empty: wherever the text allows.
+  void SetBreaksOnlyAfter(const QStringList& breaks);
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -42,6 +48,7 @@ class WrapLabel : public QLabel {
 
   double line_spacing_em_ = 0;
   bool blanks_join_ = false;
+  QStringList breaks_;
 };
 
 }  // namespace chengheng
