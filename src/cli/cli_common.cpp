@@ -90,10 +90,24 @@ void LoadWorkspace(const std::string& file, const CommonOptions& o, Workspace& w
 }
 
 void Emit(const std::string& text, const CommonOptions& o) {
-  std::string out = o.crlf ? text : ToLf(text);
-  const char* end = o.crlf ? "\r\n" : "\n";
-  if (!out.ends_with(end)) out += end;
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  // Written piece by piece, without a copy of the text: a table read from a
+  // file near the size limit can be large.
+  const std::string_view end = o.crlf ? "\r\n" : "\n";
+  std::string_view rest = text;
+  bool ends_with_end = false;
+  if (o.crlf) {
+    std::fwrite(rest.data(), 1, rest.size(), stdout);
+    ends_with_end = rest.ends_with(end);
+  } else {
+    for (std::size_t crlf = rest.find("\r\n"); crlf != std::string_view::npos; crlf = rest.find("\r\n")) {
+      std::fwrite(rest.data(), 1, crlf, stdout);
+      std::fputc('\n', stdout);
+      rest.remove_prefix(crlf + 2);
+    }
+    std::fwrite(rest.data(), 1, rest.size(), stdout);
+    ends_with_end = rest.empty() ? !text.empty() : rest.ends_with(end);
+  }
+  if (!ends_with_end) std::fwrite(end.data(), 1, end.size(), stdout);
 }
 
 std::string ToLf(const std::string& text) {

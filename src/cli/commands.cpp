@@ -43,7 +43,7 @@ namespace {
 int Read(const Args& a, const CommonOptions& o) {
   Workspace ws;
   LoadWorkspace(RequireFile(a), o, ws, false);
-  std::string text = WriteDataText(ws, !a.Flag("--no-labels-out"), ",");
+  const std::string& text = WriteDataText(ws, !a.Flag("--no-labels-out"), ",");
   if (const auto out = a.Value("-o")) {
     // The file the program's save command writes: the tidy text and one more line end.
     std::string error;

@@ -59,17 +59,20 @@ std::string RestoreFromHistory(GridHistory& h, CellTable& grid) {
 }
 
 void ComputeWidths(Workspace& ws) {
+  // A label or name wider than kMaxAlignedWidth is written whole but sets no
+  // width: one long label must not pad every row.
+  auto width = [](const std::string& text) { return std::min(DisplayWidth(text), kMaxAlignedWidth); };
   int label_width = 4;
   for (int r = 1; r <= ws.RowCount; ++r) {
-    label_width = std::max(label_width, DisplayWidth(ws.RowLabels[static_cast<std::size_t>(r)]));
+    label_width = std::max(label_width, width(ws.RowLabels[static_cast<std::size_t>(r)]));
   }
-  label_width = std::max(label_width, DisplayWidth(ws.ColumnNames[0]));
+  label_width = std::max(label_width, width(ws.ColumnNames[0]));
   ws.LabelWidth = label_width;
   ws.ColumnWidths[0] = label_width;
   for (int c = 1; c <= ws.MaxColumnCount; ++c) {
     int w = 3;
     for (int i = 1; i <= ws.RowCount; ++i) w = std::max(w, DisplayWidth(StorableText(ws.ValueMatrix(i, c))));
-    w = std::max(w, DisplayWidth(ws.ColumnNames[static_cast<std::size_t>(c)]));
+    w = std::max(w, width(ws.ColumnNames[static_cast<std::size_t>(c)]));
     ws.ColumnWidths[static_cast<std::size_t>(c)] = w;
   }
 }

@@ -62,7 +62,10 @@ void ReadGrid(const CellTable& grid, bool label_rule, Workspace& ws);
 void WriteGrid(const Workspace& ws, bool with_labels, CellTable& grid);
 
 // The widths of the tidy text output: the label width and the width of each
-// column 1..MaxColumnCount, from the labels, names and general texts.
+// column 1..MaxColumnCount, from the labels, names and general texts. A
+// label or name counts at most kMaxAlignedWidth display columns: wider ones
+// are written whole, and the rows are not padded to them.
+inline constexpr int kMaxAlignedWidth = 64;
 void ComputeWidths(Workspace& ws);
 
 // The demonstration table the main grid starts with.

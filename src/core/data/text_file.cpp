@@ -54,25 +54,62 @@ std::string Convert(std::string_view in, const char* to, const char* from, std::
   return out;
 }
 
-// Each line of the text, ended by CR LF, CR or LF, followed by CR LF.
-std::string ToCrLfLines(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + s.size() / 16 + 2);
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    std::size_t end = s.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      out.append(s.substr(pos));
-      out += "\r\n";
-      break;
+// Appends decoded text, turning each line end (CR LF, CR or LF) into CR LF
+// when crlf is set, and a run of characters that did not decode into one
+// U+FFFD.
+class Output {
+ public:
+  Output(std::string& out, bool crlf) : out_(out), crlf_(crlf) {}
+
+  void Ascii(char c) {
+    invalid_run_ = false;
+    if (!crlf_) {
+      out_.push_back(c);
+      return;
     }
-    out.append(s.substr(pos, end - pos));
-    out += "\r\n";
-    if (s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ++end;
-    pos = end + 1;
+    if (c == '\n' && after_cr_) {  // the LF of a CR LF: already written
+      after_cr_ = false;
+      return;
+    }
+    after_cr_ = c == '\r';
+    if (c == '\r' || c == '\n') {
+      out_ += "\r\n";
+      line_open_ = false;
+    } else {
+      out_.push_back(c);
+      line_open_ = true;
+    }
   }
-  return out;
-}
+  // ASCII characters other than CR and LF, in one go.
+  void PlainAscii(std::string_view run) {
+    invalid_run_ = false;
+    after_cr_ = false;
+    line_open_ = true;
+    out_.append(run);
+  }
+  void Char(char32_t cp) {
+    if (cp < 0x80) return Ascii(static_cast<char>(cp));
+    invalid_run_ = false;
+    after_cr_ = false;
+    line_open_ = true;
+    AppendUtf8(out_, cp);
+  }
+  void Invalid() {
+    if (!invalid_run_) Char(0xFFFD);
+    invalid_run_ = true;
+  }
+  // A last line without its end gets one.
+  void Finish() {
+    if (crlf_ && line_open_) out_ += "\r\n";
+  }
+
+ private:
+  std::string& out_;
+  bool crlf_;
+  bool invalid_run_ = false;
+  bool after_cr_ = false;
+  bool line_open_ = false;
+};
 
 // The GB2312 row of each code point of the Basic Multilingual Plane (its
 // first byte, 0xA1..0xF7), 0 for characters outside GB2312. Rows 0xB0..0xD7
@@ -106,24 +143,138 @@ const std::array<std::uint8_t, 0x10000>& Gb2312Rows() {
 
 bool IsAsciiAlnum(char32_t c) { return c < 0x80 && std::isalnum(static_cast<int>(c)) != 0; }
 
-// How ordinary the character at text[i] is in a Chinese data file: common
-// hanzi, Chinese and full-width punctuation score high, the unit and number
-// signs ° ² ³ µ ± · × high beside a Latin letter or digit, rare hanzi low,
-// hanzi outside GB2312 and other scripts below zero, an undecodable byte
-// far below. In a UTF-8 reading, a character of three or more bytes that
-// is Chinese scores more: random bytes seldom form such sequences, so each
-// one is evidence of UTF-8.
-int CharacterScore(std::u32string_view text, std::size_t i, bool utf8) {
-  const char32_t c = text[i];
+// One character of a reading: its code point, or kInvalid for a byte that
+// does not decode (skipped alone), and the bytes it takes.
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+struct Decoded {
+  char32_t cp = kInvalid;
+  std::size_t length = 1;
+};
+
+struct Utf8Reading {
+  static constexpr bool kUtf8 = true;
+  Decoded operator()(std::string_view bytes, std::size_t pos) const {
+    std::size_t p = pos;
+    const char32_t cp = NextCodePoint(bytes, p);
+    // NextCodePoint reads an invalid byte as U+FFFD and moves one byte; a
+    // U+FFFD that the text itself holds takes three.
+    if (cp == 0xFFFD && p - pos == 1) return {};
+    return {cp, p - pos};
+  }
+};
+
+// GB18030, as glibc's iconv reads it, from tables built once by asking
+// iconv about every two-byte code and every four-byte code of the Basic
+// Multilingual Plane; the four-byte codes beyond it follow a formula. A
+// byte where no code begins, or whose code is not complete, does not decode.
+class Gb18030 {
+ public:
+  static const Gb18030& Get() {
+    static const Gb18030 tables;
+    return tables;
+  }
+
+  Decoded Next(std::string_view bytes, std::size_t pos) const {
+    const auto b1 = static_cast<unsigned char>(bytes[pos]);
+    if (b1 < 0x80) return {b1, 1};
+    if (single_[b1] != 0) return {single_[b1], 1};
+    if (b1 == 0x80 || b1 == 0xFF || pos + 1 >= bytes.size()) return {};
+    const auto b2 = static_cast<unsigned char>(bytes[pos + 1]);
+    if (b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F) {
+      const char32_t cp = two_[TwoIndex(b1, b2)];
+      return cp != 0 ? Decoded{cp, 2} : Decoded{};
+    }
+    if (b2 < 0x30 || b2 > 0x39 || pos + 3 >= bytes.size()) return {};
+    const auto b3 = static_cast<unsigned char>(bytes[pos + 2]);
+    const auto b4 = static_cast<unsigned char>(bytes[pos + 3]);
+    if (b3 < 0x81 || b3 > 0xFE || b4 < 0x30 || b4 > 0x39) return {};
+    const long linear = FourIndex(b1, b2, b3, b4);
+    if (linear < static_cast<long>(four_.size())) {
+      const char32_t cp = four_[static_cast<std::size_t>(linear)];
+      return cp != 0 ? Decoded{cp, 4} : Decoded{};
+    }
+    // U+10000 is GB18030 90 30 81 30, the four-byte code number 189000.
+    if (b1 >= 0x90 && linear - 189000 + 0x10000 <= 0x10FFFF) return {static_cast<char32_t>(linear - 189000 + 0x10000), 4};
+    return {};
+  }
+
+ private:
+  static std::size_t TwoIndex(unsigned b1, unsigned b2) { return (b1 - 0x81) * 191 + (b2 - 0x40); }
+  static long FourIndex(unsigned b1, unsigned b2, unsigned b3, unsigned b4) {
+    return ((static_cast<long>(b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
+  }
+
+  // The code point of bytes that iconv reads as exactly one character, 0
+  // otherwise.
+  static char32_t Ask(iconv_t cd, const unsigned char* code, std::size_t length) {
+    std::array<char, 4> in{};
+    std::memcpy(in.data(), code, length);
+    std::array<unsigned char, 8> out{};
+    char* inp = in.data();
+    char* outp = reinterpret_cast<char*>(out.data());
+    std::size_t inleft = length;
+    std::size_t outleft = out.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<std::size_t>(-1) || inleft != 0 || outleft != 4) return 0;
+    return out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+  }
+
+  Gb18030() : single_{}, two_(126 * 191, 0), four_(4 * 10 * 126 * 10, 0) {
+    iconv_t cd = iconv_open("UTF-32LE", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+      const unsigned char code[1] = {static_cast<unsigned char>(b)};
+      single_[b] = Ask(cd, code, 1);
+    }
+    for (unsigned b1 = 0x81; b1 <= 0xFE; ++b1) {
+      for (unsigned b2 = 0x40; b2 <= 0xFE; ++b2) {
+        if (b2 == 0x7F) continue;
+        const unsigned char code[2] = {static_cast<unsigned char>(b1), static_cast<unsigned char>(b2)};
+        two_[TwoIndex(b1, b2)] = Ask(cd, code, 2);
+      }
+    }
+    for (unsigned b1 = 0x81; b1 <= 0x84; ++b1) {
+      for (unsigned b2 = 0x30; b2 <= 0x39; ++b2) {
+        for (unsigned b3 = 0x81; b3 <= 0xFE; ++b3) {
+          for (unsigned b4 = 0x30; b4 <= 0x39; ++b4) {
+            const unsigned char code[4] = {static_cast<unsigned char>(b1), static_cast<unsigned char>(b2),
+                                           static_cast<unsigned char>(b3), static_cast<unsigned char>(b4)};
+            four_[static_cast<std::size_t>(FourIndex(b1, b2, b3, b4))] = Ask(cd, code, 4);
+          }
+        }
+      }
+    }
+    iconv_close(cd);
+  }
+
+  std::array<char32_t, 256> single_;
+  std::vector<char32_t> two_;
+  std::vector<char32_t> four_;  // the four-byte codes 81 30 81 30 .. 84 39 FE 39
+};
+
+struct Gb18030Reading {
+  static constexpr bool kUtf8 = false;
+  const Gb18030& tables = Gb18030::Get();
+  Decoded operator()(std::string_view bytes, std::size_t pos) const { return tables.Next(bytes, pos); }
+};
+
+// How ordinary a character is in a Chinese data file, given its
+// neighbours: common hanzi, Chinese and full-width punctuation score high,
+// the unit and number signs ° ² ³ µ ± · × high beside a Latin letter or
+// digit, rare hanzi low, hanzi outside GB2312 and other scripts below zero,
+// a byte that does not decode far below. In a UTF-8 reading, a character of
+// three or more bytes that is Chinese scores more: random bytes seldom form
+// such sequences, so each one is evidence of UTF-8.
+int CharacterScore(char32_t c, char32_t before, char32_t after, bool utf8,
+                   const std::array<std::uint8_t, 0x10000>& rows) {
   if (c < 0x80) return 0;
-  if (c == 0xFFFD) return -10;
+  if (c == kInvalid || c == 0xFFFD) return -10;
   const int long_sequence = utf8 && c >= 0x800 ? 3 : 0;
   if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF)) return 2 + long_sequence;
   if (c == U'°' || c == U'²' || c == U'³' || c == U'µ' || c == U'±' || c == U'·' || c == U'×') {
-    const bool beside = (i > 0 && IsAsciiAlnum(text[i - 1])) || (i + 1 < text.size() && IsAsciiAlnum(text[i + 1]));
-    return beside ? 4 : 1;
+    return IsAsciiAlnum(before) || IsAsciiAlnum(after) ? 4 : 1;
   }
-  const std::uint8_t row = c < 0x10000 ? Gb2312Rows()[c] : 0;
+  const std::uint8_t row = c < 0x10000 ? rows[c] : 0;
   if (c >= 0x4E00 && c <= 0x9FFF) {
     if (row == 0) return -1 + long_sequence;
     return (row >= 0xB0 && row <= 0xD7 ? 3 : 1) + long_sequence;
@@ -132,10 +283,87 @@ int CharacterScore(std::u32string_view text, std::size_t i, bool utf8) {
   return -3;
 }
 
-int Plausibility(std::u32string_view text, bool utf8) {
-  int score = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) score += CharacterScore(text, i, utf8);
+// The sum of the character scores of a reading, read straight from the
+// bytes.
+template <typename Reading>
+long Plausibility(std::string_view bytes, const Reading& next) {
+  const auto& rows = Gb2312Rows();
+  long score = 0;
+  char32_t before = 0;
+  std::size_t pos = 0;
+  Decoded current = bytes.empty() ? Decoded{0, 0} : next(bytes, pos);
+  while (pos < bytes.size()) {
+    const std::size_t after_pos = pos + current.length;
+    const Decoded after = after_pos < bytes.size() ? next(bytes, after_pos) : Decoded{0, 0};
+    if (current.cp >= 0x80) score += CharacterScore(current.cp, before, after.cp, Reading::kUtf8, rows);
+    before = current.cp;
+    pos = after_pos;
+    current = after;
+  }
   return score;
+}
+
+// The whole reading into out; each run of bytes that do not decode becomes
+// one U+FFFD.
+template <typename Reading>
+void DecodeWith(std::string_view bytes, const Reading& next, Output& out) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[pos]);
+    if (b < 0x80) {
+      if (b == '\r' || b == '\n') {
+        out.Ascii(static_cast<char>(b));
+        ++pos;
+        continue;
+      }
+      std::size_t end = pos + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80 && bytes[end] != '\r' &&
+             bytes[end] != '\n') {
+        ++end;
+      }
+      out.PlainAscii(bytes.substr(pos, end - pos));
+      pos = end;
+      continue;
+    }
+    const Decoded d = next(bytes, pos);
+    if (d.cp == kInvalid) {
+      out.Invalid();
+    } else {
+      out.Char(d.cp);
+    }
+    pos += d.length;
+  }
+  out.Finish();
+}
+
+std::string Decode(std::string_view bytes, bool crlf) {
+  // Room for the text as it usually comes out: a lone CR or LF grows by a
+  // byte, a two-byte GB18030 character by one (half of it, so a byte above
+  // 0x7F is given one more); the string grows further only for what is
+  // rare (undecodable bytes between ASCII ones).
+  std::size_t line_ends = 0;
+  std::size_t high = 0;
+  for (const char c : bytes) {
+    line_ends += static_cast<std::size_t>(c == '\r' || c == '\n');
+    high += static_cast<std::size_t>(static_cast<unsigned char>(c) >= 0x80);
+  }
+  std::string out;
+  out.reserve(bytes.size() + (crlf ? line_ends : 0) + high + 2);
+  Output sink(out, crlf);
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    DecodeWith(bytes.substr(3), Utf8Reading{}, sink);
+  } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    const std::string utf8 = Convert(bytes.substr(2), "UTF-8", bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", "\uFFFD");
+    DecodeWith(utf8, Utf8Reading{}, sink);
+  } else if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    DecodeWith(bytes, Utf8Reading{}, sink);
+  } else if (Plausibility(bytes, Utf8Reading{}) > Plausibility(bytes, Gb18030Reading{})) {
+    // The more plausible reading; GB18030 on a tie.
+    DecodeWith(bytes, Utf8Reading{}, sink);
+  } else {
+    DecodeWith(bytes, Gb18030Reading{}, sink);
+  }
+  return out;
 }
 
 // The bytes of a regular file of at most kMaxTextFileBytes, or why not.
@@ -263,21 +491,9 @@ bool WriteInPlace(const std::string& target, std::string_view bytes, std::string
 
 }  // namespace
 
-std::string DecodeTextBytes(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return EncodeUtf8(DecodeUtf8(bytes.substr(3)));
-  if (bytes.starts_with("\xFF\xFE")) return Convert(bytes.substr(2), "UTF-8", "UTF-16LE", "\uFFFD");
-  if (bytes.starts_with("\xFE\xFF")) return Convert(bytes.substr(2), "UTF-8", "UTF-16BE", "\uFFFD");
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return std::string(bytes);
-  }
-  // Both readings, and the more plausible one; GB18030 on a tie.
-  const std::u32string utf8 = DecodeUtf8(bytes);
-  const std::string gb = Convert(bytes, "UTF-8", "GB18030", "\uFFFD");
-  if (Plausibility(utf8, true) > Plausibility(DecodeUtf8(gb), false)) return EncodeUtf8(utf8);
-  return gb;
-}
+std::string DecodeTextBytes(std::string_view bytes) { return Decode(bytes, false); }
 
-std::string TextFromBytes(std::string_view bytes) { return ToCrLfLines(DecodeTextBytes(bytes)); }
+std::string TextFromBytes(std::string_view bytes) { return Decode(bytes, true); }
 
 std::string EncodeGb18030(std::string_view utf8) { return Convert(utf8, "GB18030", "UTF-8", "?"); }
 
@@ -287,6 +503,7 @@ bool ReadTextFileChecked(const std::string& path, std::string& text, std::string
   if (!ReadFileBytes(path, bytes, error)) return false;
   try {
     text = TextFromBytes(bytes);
+    std::string().swap(bytes);
     return true;
   } catch (const std::exception&) {  // memory exhausted
     text.clear();

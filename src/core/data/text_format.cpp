@@ -12,18 +12,25 @@
 namespace chengheng {
 namespace {
 
-// The fields of a line (its final CR included) split at the separator and at
-// the CR, each with blanks removed at both ends.
-std::vector<std::string> SplitFields(std::string_view line, char separator) {
-  std::vector<std::string> fields;
+// The first `limit` fields of a line split at the separator, each with
+// blanks removed at both ends (views into the line).
+std::vector<std::string_view> SplitFields(std::string_view line, char separator, std::size_t limit) {
+  std::vector<std::string_view> fields;
+  fields.reserve(std::min<std::size_t>(limit, 32));
   std::size_t start = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == separator || line[i] == '\r') {
-      fields.push_back(TrimBlanks(line.substr(start, i - start)));
-      start = i + 1;
+  while (fields.size() < limit) {
+    const std::size_t end = line.find(separator, start);
+    std::string_view field = line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::size_t first = field.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+      field = {};
+    } else {
+      field = field.substr(first, field.find_last_not_of(' ') - first + 1);
     }
+    fields.push_back(field);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
-  if (start < line.size()) fields.push_back(TrimBlanks(line.substr(start)));
   return fields;
 }
 
@@ -75,71 +82,115 @@ void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_vie
   text.resize(write + rest);
 }
 
+namespace {
+
+// The steps of NormalizeText, each a left-to-right pass.
+constexpr std::pair<const char*, const char*> kNormalizeSteps[] = {
+    {"\u3000", " "}, {"    ", " "}, {"   ", " "}, {"  ", " "}, {"  ", " "},
+    {"\u2015", "-"}, {"\uFF0B", "+"}, {"\u00B7", "."}, {"\uFF0E", "."}, {"\uFF0C", ","},
+    {"\uFF03", "#"}, {"\uFF20", "@"}, {"\uFF0A", "*"}, {"\uFF06", "&"}, {"\uFF0F", "/"},
+    {"\uFF10", "0"}, {"\uFF11", "1"}, {"\uFF12", "2"}, {"\uFF13", "3"}, {"\uFF14", "4"},
+    {"\uFF15", "5"}, {"\uFF16", "6"}, {"\uFF17", "7"}, {"\uFF18", "8"}, {"\uFF19", "9"},
+};
+
+// The steps on one piece of text in place. The steps after the blank runs
+// all replace characters of several bytes, so a piece of plain ASCII skips
+// them.
+void NormalizeInPlace(std::string& s) {
+  const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  for (const auto& [from, to] : kNormalizeSteps) {
+    if (ascii && static_cast<unsigned char>(from[0]) >= 0x80) continue;
+    ReplaceAllInPlace(s, from, to);
+  }
+}
+
+}  // namespace
+
 std::string NormalizeText(std::string_view text) {
   if (text <= std::string_view("\t")) return std::string();
-  static const std::pair<const char*, const char*> kSteps[] = {
-      {"\u3000", " "}, {"    ", " "}, {"   ", " "}, {"  ", " "}, {"  ", " "},
-      {"\u2015", "-"}, {"\uFF0B", "+"}, {"\u00B7", "."}, {"\uFF0E", "."}, {"\uFF0C", ","},
-      {"\uFF03", "#"}, {"\uFF20", "@"}, {"\uFF0A", "*"}, {"\uFF06", "&"}, {"\uFF0F", "/"},
-      {"\uFF10", "0"}, {"\uFF11", "1"}, {"\uFF12", "2"}, {"\uFF13", "3"}, {"\uFF14", "4"},
-      {"\uFF15", "5"}, {"\uFF16", "6"}, {"\uFF17", "7"}, {"\uFF18", "8"}, {"\uFF19", "9"},
-  };
   std::string s(text);
-  for (const auto& [from, to] : kSteps) ReplaceAllInPlace(s, from, to);
+  NormalizeInPlace(s);
   return s;
 }
 
 std::string ReadDataText(std::string_view input, bool labels_always, std::string_view separator,
                          Workspace& ws) {
-  std::string text = NormalizeText(input);
-  ReplaceAllInPlace(text, "\t", ",");
+  // The text is taken line by line: every step of the reading (the
+  // normalisation, TAB and separators to commas, CR LF to CR, LF removed, a
+  // separator before the line end removed) keeps to a line, but for the
+  // blanks trimmed at the very start and end of the whole text. So the
+  // reading stops where the last row the table holds ends, and only one
+  // line is ever copied.
+  if (input <= std::string_view("\t")) return kNoFormattedData;
   std::string sep(separator);
+  bool replace_sep = false;
   if (sep.empty() || sep == "\t" || static_cast<unsigned char>(sep[0]) < 0x20) {
     sep = ",";
   } else if (CharCount(sep) > 1) {
-    ReplaceAllInPlace(text, sep, ",");
-    sep = ",";
+    replace_sep = true;
   }
-  text = TrimBlanks(text) + "\r";
-  ReplaceAllInPlace(text, "\r\n", "\r");
-  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-  ReplaceAllInPlace(text, sep + "\r", "\r");
-  for (int pass = 0; pass < 4; ++pass) ReplaceAllInPlace(text, "\r\r", "\r");
-  if (text.empty() || text == "\r") return kNoFormattedData;
-
   // A separator of one multi-byte character is split on as a whole; fields are
   // split on its first byte only when it is ASCII.
-  const char sep_char = sep.size() == 1 ? sep[0] : ',';
-  if (sep.size() > 1) {
-    ReplaceAllInPlace(text, sep, ",");
-  }
+  const char sep_char = !replace_sep && sep.size() == 1 ? sep[0] : ',';
+  const std::string line_sep = replace_sep ? std::string(",") : sep;
 
   int row = 0;
   std::string name_line;
   bool first_has_label = false;
+  bool any_text = false;
+  std::string line;
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\r', pos);
-    if (end == std::string::npos) end = text.size() - 1;
-    std::string_view line(text.data() + pos, end - pos + 1);
+  bool first_line = true;
+  while (pos < input.size() && row < ws.RowLimit) {
+    std::size_t end = input.find('\r', pos);
+    const bool last = end == std::string_view::npos;
+    if (last) end = input.size();
+    const std::string_view segment = input.substr(pos, end - pos);
     pos = end + 1;
-    const std::size_t first = line.find_first_not_of(' ');
-    line.remove_prefix(first == std::string_view::npos ? line.size() : first);
-    if (line.empty()) continue;
-    if (line[0] == '*') {
-      if (row == 0) name_line = std::string(line);
+    // Runs of empty lines cost nothing.
+    if (segment.empty() || segment == "\n") {
+      first_line = false;
       continue;
     }
-    if (line.size() < 2) continue;
-    const bool has_label = labels_always || !StartsWithNumberCharacter(line);
+    line.assign(segment);
+    NormalizeInPlace(line);
+    ReplaceAllInPlace(line, "\t", ",");
+    if (replace_sep) ReplaceAllInPlace(line, sep, ",");
+    if (first_line) line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
+    first_line = false;
+    if (last) {
+      const std::size_t keep = line.find_last_not_of(' ');
+      line.resize(keep == std::string::npos ? 0 : keep + 1);
+    }
+    line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+    if (line.ends_with(line_sep)) line.resize(line.size() - line_sep.size());
+    if (!replace_sep && sep.size() > 1) ReplaceAllInPlace(line, sep, ",");
+    if (line.empty()) continue;
+    any_text = true;
+
+    std::string_view view = line;
+    const std::size_t first = view.find_first_not_of(' ');
+    view.remove_prefix(first == std::string_view::npos ? view.size() : first);
+    if (view.empty()) continue;
+    if (view[0] == '*') {
+      // The line is taken over rather than copied (it can be long).
+      if (row == 0) {
+        const std::size_t offset = static_cast<std::size_t>(view.data() - line.data());
+        name_line.swap(line);
+        name_line.erase(0, offset);
+      }
+      continue;
+    }
+    const bool has_label = labels_always || !StartsWithNumberCharacter(view);
     ++row;
     if (row == 1) first_has_label = has_label;
     const auto r = static_cast<std::size_t>(row);
     if (!has_label) ws.RowLabels[r] = DefaultRowLabel(row);
-    const std::vector<std::string> fields = SplitFields(line, sep_char);
+    const std::vector<std::string_view> fields =
+        SplitFields(view, sep_char, static_cast<std::size_t>(ws.ColumnLimit) + 1);
     std::size_t f = 0;
     if (has_label) {
-      if (f < fields.size() && !fields[f].empty()) ws.RowLabels[r] = fields[f];
+      if (f < fields.size() && !fields[f].empty()) ws.RowLabels[r] = std::string(fields[f]);
       ++f;
     }
     for (int k = 1; f < fields.size() && k <= ws.ColumnLimit; ++k, ++f) {
@@ -147,8 +198,8 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
       ws.ValueMatrix(row, k) = ToNumber(fields[f]);
       ws.RowValueCount[r] = k;
     }
-    if (row == ws.RowLimit) break;
   }
+  if (!any_text) return kNoFormattedData;
   ws.RowCount = row;
   ws.ValidColumnCount = 0;
   ws.MaxColumnCount = 0;
@@ -161,17 +212,18 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
     }
   }
   if (!name_line.empty()) {
-    const std::vector<std::string> fields = SplitFields(name_line, sep_char);
+    const std::vector<std::string_view> fields =
+        SplitFields(name_line, sep_char, static_cast<std::size_t>(ws.ColumnLimit) + 1);
     std::size_t f = 0;
     if (first_has_label) {
       if (f < fields.size() && !fields[f].empty()) {
-        ws.ColumnNames[0] = fields[f];
+        ws.ColumnNames[0] = std::string(fields[f]);
         if (!ws.ColumnNames[0].starts_with("*")) ws.ColumnNames[0].insert(0, "*");
       }
       ++f;
     }
     for (int k = 1; f < fields.size() && k <= ws.ColumnLimit; ++k, ++f) {
-      if (!fields[f].empty()) ws.ColumnNames[static_cast<std::size_t>(k)] = fields[f];
+      if (!fields[f].empty()) ws.ColumnNames[static_cast<std::size_t>(k)] = std::string(fields[f]);
     }
   }
   ComputeWidths(ws);
@@ -179,31 +231,35 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
   return std::string();
 }
 
-std::string WriteDataText(Workspace& ws, bool with_labels, std::string_view separator) {
+const std::string& WriteDataText(Workspace& ws, bool with_labels, std::string_view separator) {
+  // Built in place in ws.TidyText, a field at a time: a label or name can be
+  // long.
   const std::string join = " " + std::string(separator) + " ";
-  std::string out;
-  std::string line;
-  if (with_labels) line = PadRightToWidth("*ID", ws.LabelWidth) + join;
-  for (int c = 1; c <= ws.MaxColumnCount; ++c) {
-    if (c > 1) line += join;
-    line += PadRightToWidth(TrimBlanks(ws.ColumnNames[static_cast<std::size_t>(c)]),
-                            ws.ColumnWidths[static_cast<std::size_t>(c)]);
+  std::string& out = ws.TidyText;
+  out.clear();
+  if (with_labels) {
+    out += PadRightToWidth("*ID", ws.LabelWidth);
+    out += join;
   }
-  if (!line.starts_with("*")) line.insert(0, "*");
-  out += line + "\r\n";
+  for (int c = 1; c <= ws.MaxColumnCount; ++c) {
+    if (c > 1) out += join;
+    out += PadRightToWidth(TrimBlanks(ws.ColumnNames[static_cast<std::size_t>(c)]),
+                           ws.ColumnWidths[static_cast<std::size_t>(c)]);
+  }
+  if (!out.starts_with("*")) out.insert(0, "*");
+  out += "\r\n";
   for (int r = 1; r <= ws.RowCount; ++r) {
-    line.clear();
     if (with_labels) {
-      line = PadRightToWidth(TrimBlanks(ws.RowLabels[static_cast<std::size_t>(r)]), ws.LabelWidth) + join;
+      out += PadRightToWidth(TrimBlanks(ws.RowLabels[static_cast<std::size_t>(r)]), ws.LabelWidth);
+      out += join;
     }
     const int count = std::max(ws.RowValueCount[static_cast<std::size_t>(r)], 1);
     for (int j = 1; j <= count; ++j) {
-      if (j > 1) line += join;
-      line += PadLeftToWidth(StorableText(ws.ValueMatrix(r, j)), ws.ColumnWidths[static_cast<std::size_t>(j)]);
+      if (j > 1) out += join;
+      out += PadLeftToWidth(StorableText(ws.ValueMatrix(r, j)), ws.ColumnWidths[static_cast<std::size_t>(j)]);
     }
-    out += line + "\r\n";
+    out += "\r\n";
   }
-  ws.TidyText = out;
   return out;
 }
 

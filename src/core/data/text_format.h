@@ -30,8 +30,9 @@ std::string ReadDataText(std::string_view text, bool labels_always, std::string_
 // The workspace as aligned text: a name line starting with "*", then one line
 // per row, fields joined by blank + separator + blank, labels and names padded
 // on the right and values on the left to the column widths (by display
-// width), each line ended by CR LF. Also stored in ws.TidyText.
-std::string WriteDataText(Workspace& ws, bool with_labels, std::string_view separator);
+// width), each line ended by CR LF. Built in ws.TidyText, which the result
+// refers to.
+const std::string& WriteDataText(Workspace& ws, bool with_labels, std::string_view separator);
 
 // Replaces every occurrence of `from` in a left-to-right pass of
 // non-overlapping matches.

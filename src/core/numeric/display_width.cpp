@@ -36,49 +36,8 @@ const std::bitset<0x10000>& DoubleByteTable() {
   return *table;
 }
 
-// Decodes one UTF-8 sequence at text[pos]; returns the code point and moves
-// pos past it. An invalid byte gives U+FFFD and moves one byte.
-char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
-  const auto b0 = static_cast<unsigned char>(text[pos]);
-  auto cont = [&](std::size_t i) -> int {
-    if (pos + i >= text.size()) return -1;
-    const auto b = static_cast<unsigned char>(text[pos + i]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  int len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++pos;
-    return 0xFFFD;
-  }
-  for (int i = 1; i < len; ++i) {
-    const int c = cont(static_cast<std::size_t>(i));
-    if (c < 0) {
-      ++pos;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | static_cast<char32_t>(c);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return 0xFFFD;
-  }
-  pos += static_cast<std::size_t>(len);
-  return cp;
-}
-
 }  // namespace
+
 
 bool IsDoubleByteGbk(char32_t cp) {
   return cp < 0x10000 && cp >= 0x80 && DoubleByteTable().test(cp);
