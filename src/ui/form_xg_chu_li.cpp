@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -400,20 +402,34 @@ void FormXgChuLi::OnSave() {
 void FormXgChuLi::OnLoad() {
   const QString path = AskOpenFileName(this, QStringLiteral("提取文本文件中的数据"));
   if (path.isEmpty()) return;
-  std::string text;
   std::string error;
   std::string status;
   {
     BusyCursor busy;
     // Read into a workspace of its own first: a failure (memory exhausted
-    // included) leaves the grid and the data as they were.
+    // included) leaves the grid and the data as they were. The reading runs
+    // off the interface thread; one that takes longer than half a second
+    // shows a progress dialog.
     auto loaded = std::make_unique<Workspace>();
-    try {
-      if (ReadTextFileChecked(S(path), text, error)) {
-        status = ReadDataText(text, check_idf_->isChecked(), S(combo_fgf_->currentText()), *loaded);
-      }
-    } catch (const std::exception&) {
-      error = "memory";
+    const std::string file = S(path);
+    const bool labels_always = check_idf_->isChecked();
+    const std::string separator = S(combo_fgf_->currentText());
+    {
+      QProgressDialog progress(QStringLiteral("正在提取文件中的数据……"), QString(), 0, 0, this);
+      progress.setWindowTitle(QStringLiteral(" 澄衡"));
+      progress.setWindowModality(Qt::WindowModal);
+      progress.setCancelButton(nullptr);
+      progress.hide();
+      QTimer::singleShot(500, &progress, &QWidget::show);
+      const InputBlock block(this);
+      load_run_.Run([&](const BackgroundRun::StopTest&) {
+        try {
+          std::string text;
+          if (ReadTextFileChecked(file, text, error)) status = ReadDataText(text, labels_always, separator, *loaded);
+        } catch (const std::exception&) {
+          error = "memory";
+        }
+      });
     }
     if (error.empty()) {
       RecordGrid();  // what the grid held, typed or read, stays restorable

@@ -5,6 +5,7 @@
 
 #include "data/grid_reading.h"
 #include "ui/app_state.h"
+#include "ui/platform/background_run.h"
 
 class QLabel;
 class QPushButton;
@@ -103,6 +104,7 @@ class FormXgChuLi : public QWidget {
   QPushButton* but_han_shu_ = nullptr;
   QPushButton* but_ji_suan_ = nullptr;
   QPushButton* but_zhi_shi_ = nullptr;
+  BackgroundRun load_run_;  // a load reads its file off the interface thread
 };
 
 }  // namespace chengheng

@@ -1,5 +1,6 @@
 #include "ui/platform/background_run.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -63,6 +64,30 @@ bool BackgroundRun::StopOnEscape(QKeyEvent* event) {
   Stop();
   event->accept();
   return true;
+}
+
+InputBlock::InputBlock(QWidget* window) : window_(window) { QCoreApplication::instance()->installEventFilter(this); }
+
+InputBlock::~InputBlock() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool InputBlock::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride: {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget != nullptr && !window_.isNull() && widget->window() == window_.data()) return true;
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
 }
 
 RunToolTip::RunToolTip(QWidget* window) : window_(window), saved_(window->toolTip()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -59,6 +60,21 @@ class BackgroundRun {
   std::atomic<bool> stop_{false};
   QEventLoop* loop_ = nullptr;
   std::thread worker_;
+};
+
+// While alive, a window takes no mouse or key input: a run too short to
+// show a dialog must not be interrupted by a click on the window it works
+// for. Input to other windows (a dialog the run shows) passes.
+class InputBlock : public QObject {
+ public:
+  explicit InputBlock(QWidget* window);
+  ~InputBlock() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> window_;
 };
 
 // While a run goes, the window's tooltip says how to stop it ("按 Esc 停止");
