@@ -47,7 +47,7 @@ int Read(const Args& a, const CommonOptions& o) {
   if (const auto out = a.Value("-o")) {
     // The file the program's save command writes: the tidy text and one more line end.
     std::string error;
-    if (!WriteTextFile(*out, text + "\r\n", error)) throw CliError(kDataStatus, *out + ": " + error);
+    if (!WriteTextOutput(*out, text + "\r\n", error)) throw CliError(kDataStatus, *out + ": " + error);
   }
   Emit(text, o);
   // The summary goes apart from the data, so that standard output is the tidy text alone.

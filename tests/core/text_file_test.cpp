@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/text_format.h"
@@ -154,6 +155,52 @@ TEST_F(TextFileTest, SavingThroughALinkReplacesItsTarget) {
   fs::create_symlink("cycle_b", dir_ / "cycle_a");
   fs::create_symlink("cycle_a", dir_ / "cycle_b");
   EXPECT_FALSE(WriteTextFile(Path("cycle_a"), "3\r\n", error));
+}
+
+// A file-size limit stops the write: both routes keep the old file and
+// leave nothing behind.
+TEST_F(TextFileTest, SavesStoppedByAFileSizeLimitKeepTheOldFile) {
+  const std::string old_text = "*old\r\n1\r\n";
+  std::ofstream(Path("data.txt"), std::ios::binary) << old_text;
+  const std::string big(64 * 1024, '7');
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 8 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  const bool renamed = WriteTextFile(Path("data.txt"), big, error);
+  std::string in_place_error;
+  const bool in_place = WriteInPlace(Path("data.txt"), big, in_place_error);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_FALSE(renamed);
+  EXPECT_FALSE(in_place);
+  EXPECT_EQ(in_place_error.find("chengheng-backup"), std::string::npos) << in_place_error;  // put back, no backup kept
+  EXPECT_EQ(Bytes(Path("data.txt")), old_text);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary file left
+
+  // Within the limit the file is rewritten in place and cut to its new length.
+  ASSERT_TRUE(WriteInPlace(Path("data.txt"), "2\r\n", in_place_error)) << in_place_error;
+  EXPECT_EQ(Bytes(Path("data.txt")), "2\r\n");
+}
+
+// A pipe or a device is never replaced by a save; the companion's -o writes
+// into it.
+TEST_F(TextFileTest, PipesAndDevicesAreWrittenIntoNotReplaced) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(WriteTextFile(Path("fifo"), "1\r\n", error));
+  EXPECT_EQ(error, "不是普通文件");
+  EXPECT_FALSE(WriteTextFile(dir_.string(), "1\r\n", error));
+  EXPECT_EQ(error, "这是一个文件夹，不是文件");
+  std::string received;
+  std::thread reader([&] { received = Bytes(Path("fifo")); });
+  EXPECT_TRUE(WriteTextOutput(Path("fifo"), "*水位\r\n", error)) << error;
+  reader.join();
+  EXPECT_EQ(received, EncodeGb18030("*水位\r\n"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(WriteTextOutput("/dev/null", "1\r\n", error)) << error;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST(TextFormat, ExtremeValuesReadBackAsThemselves) {

@@ -9,6 +9,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <cstdio>
@@ -467,29 +469,95 @@ bool ResolveLinks(const std::string& path, std::string& target, std::string& err
   }
 }
 
-// Rewrites an existing file in place: its old bytes are read first and put
-// back if the new ones cannot be written whole.
+// The user's folder for temporary files.
+std::string TemporaryFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && dir[0] != '\0' ? std::string(dir) : std::string("/tmp");
+}
+
+// Puts bytes into the open file from its start and cuts it to their length.
+bool Overwrite(int fd, std::string_view bytes) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+         ::fsync(fd) == 0;
+}
+
+// A file-size limit ends a write with an error (EFBIG) rather than the
+// program: the save then cleans up as after any other failed write.
+void IgnoreFileSizeSignal() {
+  static const bool ignored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  static_cast<void>(ignored);
+}
+
+}  // namespace
+
 bool WriteInPlace(const std::string& target, std::string_view bytes, std::string& error) {
+  IgnoreFileSizeSignal();
   std::string old;
   if (!ReadFileBytes(target, old, error)) return false;
-  const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  // The old bytes go to a backup first; the new ones are written over the
+  // old from the start and the file is cut only then, so that a write that
+  // stops half way leaves the backup and, in the file, the old tail.
+  std::string backup = TemporaryFolder() + "/chengheng-backup-XXXXXX";
+  std::vector<char> name(backup.begin(), backup.end());
+  name.push_back('\0');
+  const int bfd = ::mkstemp(name.data());
+  if (bfd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  if (WriteAll(fd, bytes) && ::fsync(fd) == 0 && ::close(fd) == 0) return true;
+  backup.assign(name.data());
+  if (!WriteAll(bfd, old) || ::fsync(bfd) != 0 || ::close(bfd) != 0) {
+    error = std::strerror(errno);
+    ::close(bfd);
+    ::unlink(backup.c_str());
+    return false;
+  }
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    ::unlink(backup.c_str());
+    return false;
+  }
+  if (Overwrite(fd, bytes) && ::close(fd) == 0) {
+    ::unlink(backup.c_str());
+    return true;
+  }
   error = std::strerror(errno);
   ::close(fd);
-  const int again = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  if (again >= 0) {
-    WriteAll(again, old);
-    ::fsync(again);
-    ::close(again);
+  const int again = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  const bool restored = again >= 0 && Overwrite(again, old);
+  if (again >= 0) ::close(again);
+  if (restored) {
+    ::unlink(backup.c_str());
+  } else {
+    error += "；原文件的内容保存在 " + backup;
   }
   return false;
 }
 
-}  // namespace
+bool WriteTextOutput(const std::string& path, std::string_view text, std::string& error) {
+  IgnoreFileSizeSignal();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+    // A pipe or a device (such as /dev/stdout) takes the bytes as they are.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    const bool written = WriteAll(fd, EncodeGb18030(text));
+    const int why = errno;
+    if (::close(fd) != 0 || !written) {
+      error = std::strerror(written ? errno : why);
+      return false;
+    }
+    return true;
+  }
+  return WriteTextFile(path, text, error);
+}
 
 std::string DecodeTextBytes(std::string_view bytes) { return Decode(bytes, false); }
 
@@ -520,9 +588,17 @@ std::string ReadTextFile(const std::string& path) {
 }
 
 bool WriteTextFile(const std::string& path, std::string_view text, std::string& error) {
+  IgnoreFileSizeSignal();
   try {
     std::string target;
     if (!ResolveLinks(path, target, error)) return false;
+    // Only a regular file is ever replaced: a pipe, a device or a folder of
+    // that name stays what it is.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+      error = S_ISDIR(existing.st_mode) ? "这是一个文件夹，不是文件" : "不是普通文件";
+      return false;
+    }
     const std::string bytes = EncodeGb18030(text);
     const auto slash = target.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));

@@ -39,7 +39,23 @@ bool ReadTextFileChecked(const std::string& path, std::string& text, std::string
 
 // Writes text (UTF-8, written as GB18030) to a file by way of a temporary file
 // in the same folder renamed over the target, so a failed save leaves any
-// old file intact. False with a reason on failure.
+// old file intact. A folder that refuses new files but holds a writable
+// target has it rewritten in place (WriteInPlace). A target that exists and
+// is not a regular file is never replaced ("不是普通文件", or "这是一个文件夹，
+// 不是文件"). A file-size limit is an ordinary write error. False with a
+// reason on failure.
 bool WriteTextFile(const std::string& path, std::string_view text, std::string& error);
+
+// Rewrites an existing regular file in place: its old bytes go to a backup
+// in the temporary folder ($TMPDIR or /tmp), the new bytes are written over
+// them from the start, flushed, and the file cut to their length; the
+// backup is then removed. A failure puts the old bytes back; should even
+// that fail, the reason names the backup, which is kept.
+bool WriteInPlace(const std::string& target, std::string_view bytes, std::string& error);
+
+// The companion's -o: a pipe or a character device (such as /dev/stdout)
+// takes the text (as GB18030) directly; anything else is saved as
+// WriteTextFile saves, and refused when it exists and is not a regular file.
+bool WriteTextOutput(const std::string& path, std::string_view text, std::string& error);
 
 }  // namespace chengheng
