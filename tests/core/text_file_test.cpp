@@ -60,6 +60,17 @@ TEST(DecodeTextBytes, ChoosesTheReadingAUserMeant) {
       {"UTF-16 LE", Utf16(u"*ID,水位\r\n", true), "*ID,水位\r\n"},
       {"UTF-16 BE", Utf16(u"*ID,水位\r\n", false), "*ID,水位\r\n"},
       {"ASCII", header, header},
+      // The program's own saves of Traditional and Greek or Latin-1 labels.
+      {"GBK 鏈結 (E6 9C BD 59 is also UTF-8 朽Y)", EncodeGb18030("*ID,鏈結\r\n"), "*ID,鏈結\r\n"},
+      {"GBK Greek and signs", EncodeGb18030("*α粒子,μ,±\r\n"), "*α粒子,μ,±\r\n"},
+      // UTF-8 without a BOM: Traditional words, Greek letters and Latin-1
+      // signs next to letters, digits or unit signs.
+      {"UTF-8 Traditional", "*書籤,廣島,編輯\r\n", "*書籤,廣島,編輯\r\n"},
+      {"GBK Traditional", EncodeGb18030("*書籤,廣島,編輯\r\n"), "*書籤,廣島,編輯\r\n"},
+      {"UTF-8 μg/L", "*浓度 μg/L\r\n", "*浓度 μg/L\r\n"},
+      {"UTF-8 units without hanzi", "*μg/L,α1,±0.5,25°C,x/°,café\r\n", "*μg/L,α1,±0.5,25°C,x/°,café\r\n"},
+      // The same bytes as GBK 茅 between separators: GBK, by the table.
+      {"a lone é between separators", "D01,\xC3\xA9,1\r\n", "D01,茅,1\r\n"},
   };
   for (const EncodingCase& c : cases) EXPECT_EQ(DecodeTextBytes(c.bytes), c.text) << c.what;
 }

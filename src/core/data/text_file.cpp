@@ -144,6 +144,8 @@ const std::array<std::uint8_t, 0x10000>& Gb2312Rows() {
 }
 
 bool IsAsciiAlnum(char32_t c) { return c < 0x80 && std::isalnum(static_cast<int>(c)) != 0; }
+bool IsAsciiLetter(char32_t c) { return c < 0x80 && std::isalpha(static_cast<int>(c)) != 0; }
+constexpr int kGluedLetter = 10;
 
 // One character of a reading: its code point, or kInvalid for a byte that
 // does not decode (skipped alone), and the bytes it takes.
@@ -267,19 +269,32 @@ struct Gb18030Reading {
 // a byte that does not decode far below. In a UTF-8 reading, a character of
 // three or more bytes that is Chinese scores more: random bytes seldom form
 // such sequences, so each one is evidence of UTF-8.
-int CharacterScore(char32_t c, char32_t before, char32_t after, bool utf8,
+int CharacterScore(char32_t c, char32_t before, char32_t after, char32_t after2, bool utf8,
                    const std::array<std::uint8_t, 0x10000>& rows) {
   if (c < 0x80) return 0;
   if (c == kInvalid || c == 0xFFFD) return -10;
-  const int long_sequence = utf8 && c >= 0x800 ? 3 : 0;
+  const int long_sequence = utf8 && c >= 0x800 ? 4 : 0;
+  if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) return 1 + long_sequence;  // full-width letters
   if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF)) return 2 + long_sequence;
   if (c == U'°' || c == U'²' || c == U'³' || c == U'µ' || c == U'±' || c == U'·' || c == U'×') {
     return IsAsciiAlnum(before) || IsAsciiAlnum(after) ? 4 : 1;
   }
+  // Latin-1 signs and letters and Greek letters, read as UTF-8, right next
+  // to an ASCII letter, digit or unit sign: μg/L, α1, x/°, é in a word. Not
+  // beside a separator or a bracket: a lone é between separators is the
+  // GBK 茅 of the same bytes.
+  if (utf8 && ((c >= 0xA0 && c <= 0xFF) || (c >= 0x370 && c <= 0x3FF))) {
+    const auto unit_like = [](char32_t n) { return IsAsciiAlnum(n) || n == '/' || n == '.' || n == '+' || n == '-' || n == '%'; };
+    if (unit_like(before) || unit_like(after)) return 4;
+  }
   const std::uint8_t row = c < 0x10000 ? rows[c] : 0;
   if (c >= 0x4E00 && c <= 0x9FFF) {
-    if (row == 0) return -1 + long_sequence;
-    return (row >= 0xB0 && row <= 0xD7 ? 3 : 1) + long_sequence;
+    // Read as UTF-8, a hanzi glued to one lone ASCII letter is what a GBK
+    // code with a letter for its second byte looks like (鏈結 is E6 9C BD
+    // 59: 朽 and Y); a word of letters after a hanzi is ordinary.
+    const int glued = utf8 && IsAsciiLetter(after) && !IsAsciiAlnum(after2) ? kGluedLetter : 0;
+    if (row == 0) return -1 + long_sequence - glued;
+    return (row >= 0xB0 && row <= 0xD7 ? 3 : 1) + long_sequence - glued;
   }
   if (row != 0 && row < 0xB0) return 1 + long_sequence;
   return -3;
@@ -290,17 +305,20 @@ int CharacterScore(char32_t c, char32_t before, char32_t after, bool utf8,
 template <typename Reading>
 long Plausibility(std::string_view bytes, const Reading& next) {
   const auto& rows = Gb2312Rows();
+  const auto at = [&](std::size_t pos) { return pos < bytes.size() ? next(bytes, pos) : Decoded{0, 0}; };
   long score = 0;
   char32_t before = 0;
   std::size_t pos = 0;
-  Decoded current = bytes.empty() ? Decoded{0, 0} : next(bytes, pos);
+  Decoded current = at(0);
+  Decoded after = at(current.length);
   while (pos < bytes.size()) {
     const std::size_t after_pos = pos + current.length;
-    const Decoded after = after_pos < bytes.size() ? next(bytes, after_pos) : Decoded{0, 0};
-    if (current.cp >= 0x80) score += CharacterScore(current.cp, before, after.cp, Reading::kUtf8, rows);
+    const Decoded after2 = after_pos < bytes.size() ? at(after_pos + after.length) : Decoded{0, 0};
+    if (current.cp >= 0x80) score += CharacterScore(current.cp, before, after.cp, after2.cp, Reading::kUtf8, rows);
     before = current.cp;
     pos = after_pos;
     current = after;
+    after = after2;
   }
   return score;
 }
