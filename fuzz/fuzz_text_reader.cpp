@@ -1,6 +1,8 @@
 // Fuzz target: the text data reader, the normaliser, the file decoder and the
 // numeric-prefix reader on arbitrary bytes. None may crash, hang or let a
-// value that is not finite into the workspace.
+// value that is not finite into the workspace; and writing is idempotent
+// after one pass: what a table written and read again holds, it holds again
+// after a second round (the first round may normalise).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!std::isfinite(chengheng::ToNumber(bytes))) std::abort();
   const std::string text = chengheng::TextFromBytes(bytes);
   static chengheng::Workspace ws;
+  static chengheng::Workspace second;
+  static chengheng::Workspace third;
   for (bool labels_always : {true, false}) {
     chengheng::ResetWorkspace(ws);
     chengheng::ReadDataText(text, labels_always, ",", ws);
     CheckWorkspace(ws);
-    chengheng::WriteDataText(ws, labels_always, ",");
+    const std::string once = chengheng::WriteDataText(ws, labels_always, ",");
+    chengheng::ResetWorkspace(second);
+    chengheng::ReadDataText(once, labels_always, ",", second);
+    const std::string twice = chengheng::WriteDataText(second, labels_always, ",");
+    chengheng::ResetWorkspace(third);
+    chengheng::ReadDataText(twice, labels_always, ",", third);
+    // The normaliser shortens a run of blanks by at most 48 to 1 a pass: a
+    // longer run takes more than one round.
+    if (twice.find(std::string(49, ' ')) == std::string::npos) CheckSameTable(second, third);
   }
   return 0;
 }
