@@ -1,5 +1,6 @@
-// Speed of the data side: loading a full 1000 x 24 text file and reading a
-// full grid into the workspace.
+// Speed of the data side: loading a full 1000 x 24 text file, reading a full
+// grid into the workspace, and reading (and writing back) 60 MB files of
+// hostile shapes, which must take time linear in their size.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "data/text_file.h"
 #include "data/text_format.h"
 #include "numeric/number_text.h"
+#include "../tests/core/hostile_shapes.h"
 
 namespace {
 
@@ -54,6 +56,28 @@ void BM_ReadGrid1000x24(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadGrid1000x24)->Unit(benchmark::kMillisecond);
+
+void BM_ReadHostileFile60MB(benchmark::State& state) {
+  const char* what = "";
+  const std::string path = "/tmp/chengheng_bench_hostile.txt";
+  {
+    const std::string bytes = HostileShape(static_cast<int>(state.range(0)), 60u << 20, what);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  state.SetLabel(what);
+  Workspace ws;
+  for (auto _ : state) {
+    std::string text, error;
+    ReadTextFileChecked(path, text, error);
+    ResetWorkspace(ws);
+    ReadDataText(text, false, ",", ws);
+    benchmark::DoNotOptimize(WriteDataText(ws, true, ",").size());
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_ReadHostileFile60MB)->DenseRange(0, kHostileShapeCount - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

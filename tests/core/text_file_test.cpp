@@ -4,6 +4,7 @@
 #include "data/text_file.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "data/text_format.h"
+#include "hostile_shapes.h"
 #include "data/workspace.h"
 
 namespace chengheng {
@@ -212,6 +214,48 @@ TEST_F(TextFileTest, PipesAndDevicesAreWrittenIntoNotReplaced) {
   EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
   EXPECT_TRUE(WriteTextOutput("/dev/null", "1\r\n", error)) << error;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Peak resident memory since the last reset, in KB.
+long PeakKb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Reading and writing back a hostile file needs memory linear in its size,
+// whatever its bytes: no copy per field, per replacement character or per
+// padded row. Big blocks are taken from and given back to the system
+// directly, so the peak shows what each reading holds at once.
+TEST_F(TextFileTest, HostileFilesTakeMemoryLinearInTheirSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
+  if (!std::ofstream("/proc/self/clear_refs")) GTEST_SKIP() << "the peak-memory counter cannot be reset here";
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  constexpr std::size_t kSize = 4 << 20;
+  Workspace ws;
+  std::string text, error;
+  for (int shape = 0; shape < kHostileShapeCount; ++shape) {
+    const char* what = "";
+    const std::string bytes = HostileShape(shape, kSize, what);
+    std::ofstream(Path("hostile.txt"), std::ios::binary) << bytes;
+    text.clear();
+    text.shrink_to_fit();
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // peak := current
+    const long before = PeakKb();
+    ASSERT_TRUE(ReadTextFileChecked(Path("hostile.txt"), text, error)) << what << ": " << error;
+    ResetWorkspace(ws);
+    ReadDataText(text, false, ",", ws);
+    const std::size_t written = WriteDataText(ws, true, ",").size();
+    const long growth = PeakKb() - before;
+    EXPECT_LE(growth, static_cast<long>(4 * bytes.size() / 1024)) << what;
+    EXPECT_LE(written, bytes.size() + 64 * 1024) << what;  // no row padded to a huge label
+    ws.TidyText.clear();
+    ws.TidyText.shrink_to_fit();
+  }
 }
 
 TEST(TextFormat, ExtremeValuesReadBackAsThemselves) {

@@ -126,6 +126,14 @@ class SpreadsheetGridTest : public QObject {
     QCOMPARE(grid.CellText(6, 5), QStringLiteral("q"));
     QCOMPARE(grid.Table().Raw(1, 1), std::string("序号"));
     QCOMPARE(Role(grid, 2, 2, Qt::DisplayRole).toString(), QStringLiteral("0.5"));
+    // A text of megabytes is kept whole but drawn cut, on a character's end.
+    const QString huge = QStringLiteral("标").repeated(1 << 20);
+    grid.SetCellText(7, 1, huge);
+    QCOMPARE(grid.CellText(7, 1), huge);
+    QCOMPARE(Role(grid, 7, 1, Qt::EditRole).toString(), huge);
+    const QString shown = Role(grid, 7, 1, Qt::DisplayRole).toString();
+    QVERIFY(shown.size() < 1000);
+    QCOMPARE(shown, QStringLiteral("标").repeated(shown.size() - 1) + QChar(0x2026));
     QCOMPARE(grid.CellText(31, 1), QString());
     QCOMPARE(spy.count(), 0);
   }

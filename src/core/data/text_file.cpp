@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "numeric/display_width.h"
@@ -356,6 +358,21 @@ void DecodeWith(std::string_view bytes, const Reading& next, Output& out) {
   out.Finish();
 }
 
+// True when the UTF-8 reading is the more plausible; GB18030 wins a tie. A
+// big file is weighed in both readings at once, on two threads.
+bool Utf8IsMorePlausible(std::string_view bytes) {
+  constexpr std::size_t kWorthAThread = 1 << 20;
+  if (bytes.size() >= kWorthAThread) {
+    try {
+      auto gb18030 = std::async(std::launch::async, [bytes] { return Plausibility(bytes, Gb18030Reading{}); });
+      const long utf8 = Plausibility(bytes, Utf8Reading{});
+      return utf8 > gb18030.get();
+    } catch (const std::system_error&) {  // no thread to be had: one after the other
+    }
+  }
+  return Plausibility(bytes, Utf8Reading{}) > Plausibility(bytes, Gb18030Reading{});
+}
+
 std::string Decode(std::string_view bytes, bool crlf) {
   // Room for the text as it usually comes out: a lone CR or LF grows by a
   // byte, a two-byte GB18030 character by one (half of it, so a byte above
@@ -377,8 +394,7 @@ std::string Decode(std::string_view bytes, bool crlf) {
     DecodeWith(utf8, Utf8Reading{}, sink);
   } else if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     DecodeWith(bytes, Utf8Reading{}, sink);
-  } else if (Plausibility(bytes, Utf8Reading{}) > Plausibility(bytes, Gb18030Reading{})) {
-    // The more plausible reading; GB18030 on a tie.
+  } else if (Utf8IsMorePlausible(bytes)) {
     DecodeWith(bytes, Utf8Reading{}, sink);
   } else {
     DecodeWith(bytes, Gb18030Reading{}, sink);

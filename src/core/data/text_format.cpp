@@ -231,26 +231,54 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
   return std::string();
 }
 
+namespace {
+
+// Appends text followed by blanks up to the display width.
+void AppendPaddedRight(std::string& out, std::string_view text, int width) {
+  out += text;
+  const int w = DisplayWidth(text);
+  if (w < width) out.append(static_cast<std::size_t>(width - w), ' ');
+}
+
+// An upper estimate of the written size, so that the text is built without
+// moving: a huge label is then held once, not twice.
+std::size_t WrittenSizeEstimate(const Workspace& ws, bool with_labels, std::size_t join) {
+  std::size_t row = 2;
+  for (int c = 1; c <= ws.MaxColumnCount; ++c) {
+    row += join + static_cast<std::size_t>(std::max(ws.ColumnWidths[static_cast<std::size_t>(c)], 32));
+  }
+  std::size_t total = (static_cast<std::size_t>(ws.RowCount) + 1) * row;
+  for (int c = 1; c <= ws.MaxColumnCount; ++c) total += ws.ColumnNames[static_cast<std::size_t>(c)].size();
+  if (with_labels) {
+    total += (static_cast<std::size_t>(ws.RowCount) + 1) * (static_cast<std::size_t>(ws.LabelWidth) + join + 3);
+    for (int r = 1; r <= ws.RowCount; ++r) total += ws.RowLabels[static_cast<std::size_t>(r)].size();
+  }
+  return total;
+}
+
+}  // namespace
+
 const std::string& WriteDataText(Workspace& ws, bool with_labels, std::string_view separator) {
   // Built in place in ws.TidyText, a field at a time: a label or name can be
   // long.
   const std::string join = " " + std::string(separator) + " ";
   std::string& out = ws.TidyText;
   out.clear();
+  out.reserve(WrittenSizeEstimate(ws, with_labels, join.size()));
   if (with_labels) {
-    out += PadRightToWidth("*ID", ws.LabelWidth);
+    AppendPaddedRight(out, "*ID", ws.LabelWidth);
     out += join;
   }
   for (int c = 1; c <= ws.MaxColumnCount; ++c) {
     if (c > 1) out += join;
-    out += PadRightToWidth(TrimBlanks(ws.ColumnNames[static_cast<std::size_t>(c)]),
-                           ws.ColumnWidths[static_cast<std::size_t>(c)]);
+    AppendPaddedRight(out, TrimmedView(ws.ColumnNames[static_cast<std::size_t>(c)]),
+                      ws.ColumnWidths[static_cast<std::size_t>(c)]);
   }
   if (!out.starts_with("*")) out.insert(0, "*");
   out += "\r\n";
   for (int r = 1; r <= ws.RowCount; ++r) {
     if (with_labels) {
-      out += PadRightToWidth(TrimBlanks(ws.RowLabels[static_cast<std::size_t>(r)]), ws.LabelWidth);
+      AppendPaddedRight(out, TrimmedView(ws.RowLabels[static_cast<std::size_t>(r)]), ws.LabelWidth);
       out += join;
     }
     const int count = std::max(ws.RowValueCount[static_cast<std::size_t>(r)], 1);

@@ -131,11 +131,13 @@ std::string LeftChars(std::string_view text, int count) {
   return count <= 0 ? std::string() : MidChars(text, 1, count);
 }
 
-std::string TrimBlanks(std::string_view text) {
+std::string_view TrimmedView(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string();
+  if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
+  return text.substr(first, last - first + 1);
 }
+
+std::string TrimBlanks(std::string_view text) { return std::string(TrimmedView(text)); }
 
 }  // namespace chengheng

@@ -79,5 +79,7 @@ std::string MidChars(std::string_view text, int start, int count = -1);
 
 // Blanks (U+0020) removed from both ends.
 std::string TrimBlanks(std::string_view text);
+// The same as a view into text, for callers that only append it.
+std::string_view TrimmedView(std::string_view text);
 
 }  // namespace chengheng

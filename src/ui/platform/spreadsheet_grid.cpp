@@ -72,6 +72,19 @@ int TextWidth(const QFontMetricsF& metrics, const QString& text) {
   return static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
 }
 
+// The most of a cell's text that is drawn or measured: no cell is wider than
+// a few hundred characters, and laying out a text of megabytes (a file's
+// one endless label) on every paint would freeze the grid. A longer text is
+// shown cut, ending in an ellipsis; the cell keeps it whole.
+constexpr std::size_t kShownBytes = 2000;
+
+QString ShownText(const std::string& text) {
+  if (text.size() <= kShownBytes) return QString::fromStdString(text);
+  std::size_t end = kShownBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // a whole character
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(end)) + QChar(0x2026);
+}
+
 // Draws cells as the style does (a text too wide for its cell ends in an
 // ellipsis) and gives a cut text its whole text as tooltip. With
 // selection_frame the selected cells keep their own colours (the view
@@ -156,6 +169,7 @@ class GridModel final : public QAbstractTableModel {
     const int column = index.column() + 1;
     switch (role) {
       case Qt::DisplayRole:
+        return ShownText(table_.Raw(row, column));
       case Qt::EditRole:
         return QString::fromStdString(table_.Raw(row, column));
       case Qt::FontRole: {
@@ -650,12 +664,12 @@ void SpreadsheetGrid::FitColumns(int left, int right) {
         estimates.emplace_back(estimate, r);
         widest_estimate = std::max(widest_estimate, estimate);
       } else {
-        needed = std::max(needed, TextWidth(metrics_of(font), QString::fromStdString(text)) + padding);
+        needed = std::max(needed, TextWidth(metrics_of(font), ShownText(text)) + padding);
       }
     }
     for (const auto& [estimate, r] : estimates) {
       if (estimate < widest_estimate - kEstimateSlack) continue;
-      needed = std::max(needed, TextWidth(default_metrics, QString::fromStdString(table.Raw(r, c))) + padding);
+      needed = std::max(needed, TextWidth(default_metrics, ShownText(table.Raw(r, c))) + padding);
     }
     const int width = std::max(SetWidth(c), std::min(needed, fit_limit_));
     if (view_->columnWidth(c - 1) != width) view_->setColumnWidth(c - 1, width);
