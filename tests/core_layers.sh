@@ -8,9 +8,10 @@ declare -A allowed=(
   [linalg]="linalg numeric"
   [data]="data numeric"
   [fitting]="fitting data linalg numeric"
+  [inference]="inference linalg numeric"
   [axis]="axis data numeric"
-  [reports]="reports fitting data linalg numeric"
-  [graph]="graph reports fitting axis data linalg numeric"
+  [reports]="reports inference fitting data linalg numeric"
+  [graph]="graph reports inference fitting axis data linalg numeric"
 )
 status=0
 for folder in "${!allowed[@]}"; do

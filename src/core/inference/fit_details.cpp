@@ -1,0 +1,317 @@
+#include "inference/fit_details.h"
+
+#include <flint/fmpq.h>
+
+#include <boost/math/distributions/fisher_f.hpp>
+#include <boost/math/distributions/students_t.hpp>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "linalg/exact_integers.h"
+
+namespace chengheng {
+namespace {
+
+class Rational {
+ public:
+  Rational() { fmpq_init(v_); }
+  ~Rational() { fmpq_clear(v_); }
+  Rational(const Rational&) = delete;
+  Rational& operator=(const Rational&) = delete;
+  fmpq* get() { return v_; }
+  const fmpq* get() const { return v_; }
+
+ private:
+  fmpq_t v_;
+};
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// q·2^exp2 rounded to the nearest double; ±infinity beyond the range.
+double Round(const fmpq* q, long exp2) {
+  bool out_of_range = false;
+  const double v = RoundRational(fmpq_numref(q), fmpq_denref(q), exp2, out_of_range);
+  if (out_of_range) return fmpq_sgn(q) < 0 ? -kInfinity : kInfinity;
+  return v;
+}
+
+// √(q·2^exp2) for q >= 0, exp2 even: the square root of the exactly
+// computed argument rounded once (so within an ulp of the true root).
+double Root(const fmpq* q, long exp2) {
+  const double direct = Round(q, exp2);
+  if (direct == 0 || direct >= std::numeric_limits<double>::min()) return std::sqrt(direct);
+  // Below the normal range the rounded argument has lost digits: root the
+  // rational part and scale by half the (even) power.
+  return std::ldexp(std::sqrt(Round(q, exp2 % 2)), static_cast<int>(exp2 / 2));
+}
+
+// q /= by, for a small integer by.
+void DivideBy(fmpq* q, long by) {
+  Integer divisor;
+  fmpz_set_si(divisor.get(), by);
+  fmpq_div_fmpz(q, q, divisor.get());
+}
+
+// ln(q·2^exp2) for q > 0, without forming q as a double.
+double Log(const fmpq* q, long exp2) {
+  return fmpz_dlog(fmpq_numref(q)) - fmpz_dlog(fmpq_denref(q)) + static_cast<double>(exp2) * std::numbers::ln2;
+}
+
+bool Valid(const LinearModel& model, double level) {
+  const int q = model.p + (model.constant ? 1 : 0);
+  if (model.m < 1 || model.p < 0 || q < 1 || q > 25 || static_cast<std::size_t>(model.m) >= model.y.size()) return false;
+  if (!(level > 0 && level < 1)) return false;
+  if (model.p > 0 && (model.x == nullptr || model.x->Rows() <= model.m || model.x->Cols() <= model.p)) return false;
+  for (int i = 1; i <= model.m; ++i) {
+    if (!std::isfinite(model.y[static_cast<std::size_t>(i)])) return false;
+    for (int j = 1; j <= model.p; ++j) {
+      if (!std::isfinite((*model.x)(i, j))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_points) {
+  FreeCacheAtThreadEnd();
+  FitDetails out;
+  out.level = level;
+  if (!Valid(model, level)) return out;
+  const int m = model.m;
+  const int shift = model.constant ? 0 : 1;  // parameter k is the column k + shift (0: the constant)
+  const int q = model.p + 1 - shift;         // the number of parameters
+  const auto value = [&](int i, int k) {
+    if (k == q) return model.y[static_cast<std::size_t>(i)];
+    return k + shift == 0 ? 1.0 : (*model.x)(i, k + shift);
+  };
+
+  // The columns (parameters 0..q−1, then y) scaled to integers by their own
+  // powers of two: value(i, k) = z(i, k)·2^e(k).
+  IntegerMatrix z(m, q + 1);
+  IntegerMatrix zt(q + 1, m);
+  std::vector<long> e(static_cast<std::size_t>(q) + 1);
+  std::vector<Binary> column(static_cast<std::size_t>(m));
+  for (int k = 0; k <= q; ++k) {
+    for (int i = 1; i <= m; ++i) column[static_cast<std::size_t>(i) - 1] = Decompose(value(i, k));
+    e[static_cast<std::size_t>(k)] = CommonExponent(column);
+    for (int i = 0; i < m; ++i) {
+      SetScaled(zt.at(k, i), column[static_cast<std::size_t>(i)], e[static_cast<std::size_t>(k)]);
+      fmpz_set(z.at(i, k), zt.at(k, i));
+    }
+  }
+  IntegerMatrix gram(q + 1, q + 1);
+  fmpz_mat_mul(gram.get(), zt.get(), z.get());
+
+  // (Z'Z)⁻¹ = inv / den over the parameters' columns; the scaled
+  // coefficients w = inv·Z'y / den, so c(k) = w(k)·2^(e(y) − e(k)).
+  IntegerMatrix normal(q, q);
+  IntegerMatrix zy(q, 1);
+  for (int k = 0; k < q; ++k) {
+    for (int l = 0; l < q; ++l) fmpz_set(normal.at(k, l), gram.at(k, l));
+    fmpz_set(zy.at(k, 0), gram.at(k, q));
+  }
+  IntegerMatrix inv(q, q);
+  Integer den;
+  if (!fmpz_mat_inv(inv.get(), den.get(), normal.get())) {
+    out.status = DetailsStatus::kSingular;
+    return out;
+  }
+  if (fmpz_sgn(den.get()) < 0) {
+    fmpz_neg(den.get(), den.get());
+    fmpz_mat_neg(inv.get(), inv.get());
+  }
+  IntegerMatrix w(q, 1);
+  fmpz_mat_mul(w.get(), inv.get(), zy.get());
+  const long ey = e[static_cast<std::size_t>(q)];
+
+  out.parameters.resize(static_cast<std::size_t>(q));
+  for (int k = 0; k < q; ++k) {
+    Rational c;
+    fmpq_set_fmpz_frac(c.get(), w.at(k, 0), den.get());
+    const double estimate = Round(c.get(), ey - e[static_cast<std::size_t>(k)]);
+    if (!std::isfinite(estimate)) {
+      out.status = DetailsStatus::kOutOfRange;
+      out.parameters.clear();
+      return out;
+    }
+    out.parameters[static_cast<std::size_t>(k)].estimate = estimate;
+  }
+
+  FitSummary& s = out.summary;
+  s.n = m;
+  s.parameters = q;
+  s.degrees_of_freedom = m - q;
+
+  // RSS = (y'y − w'Z'y)·2^(2e(y)), exactly.
+  Rational rss;
+  {
+    Integer dot;
+    for (int k = 0; k < q; ++k) fmpz_addmul(dot.get(), zy.at(k, 0), w.at(k, 0));
+    Integer num;
+    fmpz_mul(num.get(), den.get(), gram.at(q, q));
+    fmpz_sub(num.get(), num.get(), dot.get());
+    fmpq_set_fmpz_frac(rss.get(), num.get(), den.get());
+  }
+  s.rss = Round(rss.get(), 2 * ey);
+  const bool perfect = fmpq_is_zero(rss.get());
+
+  // The total sum of squares about the mean (about 0 without a constant).
+  Rational tss;
+  fmpq_set_fmpz(tss.get(), gram.at(q, q));
+  if (model.constant) {
+    Rational mean_part;
+    Integer square;
+    fmpz_mul(square.get(), gram.at(0, q), gram.at(0, q));
+    fmpq_set_fmpz_frac(mean_part.get(), square.get(), gram.at(0, 0));
+    fmpq_sub(tss.get(), tss.get(), mean_part.get());
+  }
+  const int intercept = model.constant ? 1 : 0;
+  Rational unexplained;  // RSS / TSS
+  const bool has_tss = !fmpq_is_zero(tss.get());
+  if (has_tss) {
+    fmpq_div(unexplained.get(), rss.get(), tss.get());
+    Rational r2;
+    fmpq_one(r2.get());
+    fmpq_sub(r2.get(), r2.get(), unexplained.get());
+    s.r_squared = Round(r2.get(), 0);
+  } else {
+    s.r_squared = std::numeric_limits<double>::quiet_NaN();
+  }
+
+  if (s.degrees_of_freedom <= 0) {
+    out.status = DetailsStatus::kNoDegreesOfFreedom;
+    s.adjusted_r_squared = std::numeric_limits<double>::quiet_NaN();
+    return out;
+  }
+  out.status = DetailsStatus::kReady;
+  const int df = s.degrees_of_freedom;
+
+  if (has_tss) {
+    Rational adjusted;
+    fmpq_mul_si(adjusted.get(), unexplained.get(), m - intercept);
+    DivideBy(adjusted.get(), df);
+    Rational one;
+    fmpq_one(one.get());
+    fmpq_sub(adjusted.get(), one.get(), adjusted.get());
+    s.adjusted_r_squared = Round(adjusted.get(), 0);
+  } else {
+    s.adjusted_r_squared = std::numeric_limits<double>::quiet_NaN();
+  }
+
+  // s² = RSS / df, scaled by 2^(2e(y)).
+  Rational variance;
+  fmpq_set(variance.get(), rss.get());
+  DivideBy(variance.get(), df);
+  s.sigma = Root(variance.get(), 2 * ey);
+
+  const boost::math::students_t student(df);
+  const double critical = boost::math::quantile(boost::math::complement(student, (1 - level) / 2));
+  for (int k = 0; k < q; ++k) {
+    ParameterDetails& d = out.parameters[static_cast<std::size_t>(k)];
+    const long ek = e[static_cast<std::size_t>(k)];
+    // var(c(k)) = s²·inv(k, k)/den·2^(2(e(y) − e(k))).
+    Rational var;
+    fmpq_mul_fmpz(var.get(), variance.get(), inv.at(k, k));
+    fmpq_div_fmpz(var.get(), var.get(), den.get());
+    d.std_error = Root(var.get(), 2 * (ey - ek));
+    if (!perfect) {
+      // t² = w(k)² / (den·s²·inv(k, k)); the powers of two cancel.
+      Rational t2;
+      Integer square;
+      fmpz_mul(square.get(), w.at(k, 0), w.at(k, 0));
+      fmpq_set_fmpz_frac(t2.get(), square.get(), den.get());
+      fmpq_div(t2.get(), t2.get(), variance.get());
+      fmpq_div_fmpz(t2.get(), t2.get(), inv.at(k, k));
+      const double t = std::sqrt(Round(t2.get(), 0));
+      d.has_test = true;
+      d.t = fmpz_sgn(w.at(k, 0)) < 0 ? -t : t;
+      d.p_value = std::isfinite(t) ? 2 * boost::math::cdf(boost::math::complement(student, t)) : 0.0;
+      d.lower = d.estimate - critical * d.std_error;
+      d.upper = d.estimate + critical * d.std_error;
+    }
+    if (model.constant && k > 0) {
+      // VIF = (X'X)⁻¹(k, k)·Σ(X − X̄)², the powers of two cancelling.
+      Rational centred;
+      Rational mean_part;
+      Integer square;
+      fmpz_mul(square.get(), gram.at(0, k), gram.at(0, k));
+      fmpq_set_fmpz_frac(mean_part.get(), square.get(), gram.at(0, 0));
+      fmpq_set_fmpz(centred.get(), gram.at(k, k));
+      fmpq_sub(centred.get(), centred.get(), mean_part.get());
+      fmpq_mul_fmpz(centred.get(), centred.get(), inv.at(k, k));
+      fmpq_div_fmpz(centred.get(), centred.get(), den.get());
+      d.has_vif = true;
+      d.vif = Round(centred.get(), 0);
+    }
+  }
+
+  // F = ((TSS − RSS) / (q − 1)) / (RSS / df) for a model with a constant.
+  if (model.constant && q > 1 && !perfect && has_tss) {
+    Rational f;
+    fmpq_sub(f.get(), tss.get(), rss.get());
+    DivideBy(f.get(), q - 1);
+    fmpq_div(f.get(), f.get(), variance.get());
+    s.has_f = true;
+    s.f = Round(f.get(), 0);
+    const boost::math::fisher_f fisher(q - 1, df);
+    s.f_p_value = std::isfinite(s.f) ? boost::math::cdf(boost::math::complement(fisher, s.f)) : 0.0;
+  }
+
+  // logL = −n/2·(ln 2π + 1 − ln n + ln RSS); σ is counted as a parameter.
+  if (!perfect) {
+    const double n = m;
+    s.has_likelihood = true;
+    s.log_likelihood = -0.5 * n * (std::log(2 * std::numbers::pi) + 1 - std::log(n) + Log(rss.get(), 2 * ey));
+    s.aic = -2 * s.log_likelihood + 2.0 * (q + 1);
+    s.bic = -2 * s.log_likelihood + std::log(n) * (q + 1);
+  }
+
+  if (!with_points) return out;
+  // h(i) = z(i)'·inv·z(i) / den; the residual r(i) = (den·z(i, y) −
+  // z(i)'w)/den·2^e(y).
+  IntegerMatrix zp(m, q);
+  for (int i = 0; i < m; ++i) {
+    for (int k = 0; k < q; ++k) fmpz_set(zp.at(i, k), z.at(i, k));
+  }
+  IntegerMatrix zinv(m, q);
+  fmpz_mat_mul(zinv.get(), zp.get(), inv.get());
+  out.points.resize(static_cast<std::size_t>(m));
+  Integer hat, fit, resid, room, square;
+  Rational q_fitted, q_resid, q_leverage, q_value;
+  for (int i = 0; i < m; ++i) {
+    PointDetails& pt = out.points[static_cast<std::size_t>(i)];
+    fmpz_zero(hat.get());
+    fmpz_zero(fit.get());
+    for (int k = 0; k < q; ++k) {
+      fmpz_addmul(hat.get(), zinv.at(i, k), z.at(i, k));
+      fmpz_addmul(fit.get(), w.at(k, 0), z.at(i, k));
+    }
+    fmpq_set_fmpz_frac(q_fitted.get(), fit.get(), den.get());
+    pt.fitted = Round(q_fitted.get(), ey);
+    fmpz_mul(resid.get(), den.get(), z.at(i, q));
+    fmpz_sub(resid.get(), resid.get(), fit.get());
+    fmpq_set_fmpz_frac(q_resid.get(), resid.get(), den.get());
+    pt.residual = Round(q_resid.get(), ey);
+    fmpq_set_fmpz_frac(q_leverage.get(), hat.get(), den.get());
+    pt.leverage = Round(q_leverage.get(), 0);
+    fmpz_sub(room.get(), den.get(), hat.get());  // den·(1 − h)
+    if (perfect || fmpz_sgn(room.get()) <= 0) continue;
+    // standardised² = resid² / (den·s²·den(1 − h)); Cook = std²·h / (q(1 − h)).
+    fmpz_mul(square.get(), resid.get(), resid.get());
+    fmpq_set_fmpz_frac(q_value.get(), square.get(), den.get());
+    fmpq_div(q_value.get(), q_value.get(), variance.get());
+    fmpq_div_fmpz(q_value.get(), q_value.get(), room.get());
+    const double standardized = std::sqrt(Round(q_value.get(), 0));
+    pt.has_standardized = true;
+    pt.standardized = fmpz_sgn(resid.get()) < 0 ? -standardized : standardized;
+    fmpq_mul_fmpz(q_value.get(), q_value.get(), hat.get());
+    fmpq_div_fmpz(q_value.get(), q_value.get(), room.get());
+    DivideBy(q_value.get(), q);
+    pt.cooks_distance = Round(q_value.get(), 0);
+  }
+  return out;
+}
+
+}  // namespace chengheng
