@@ -27,6 +27,7 @@
 #include "reports/determinant_message.h"
 #include "reports/equation_report.h"
 #include "reports/error_report.h"
+#include "reports/fit_details_report.h"
 #include "reports/function_report.h"
 #include "graph/graph_window_texts.h"
 #include "graph/plot_scene.h"
@@ -123,6 +124,26 @@ int Det(const Args& a, const CommonOptions& o) {
 
 // ---- fit / report / errors -------------------------------------------------
 
+// --level 90|95|99 as a fraction (default 95 %).
+double ParseLevel(const Args& a) {
+  const auto text = a.Value("--level");
+  if (!text) return 0.95;
+  const int level = ParseInt(*text, "--level");
+  if (level != 90 && level != 95 && level != 99) throw CliError(kUsageStatus, "--level must be 90, 95 or 99");
+  return level / 100.0;
+}
+
+// The residual table to FILE.csv; a fit without point figures is an error.
+void WriteResiduals(const std::string& path, const NamedFitDetails& details) {
+  if (details.details.points.empty()) {
+    throw CliError(kDataStatus, DetailsRefusal(details.details.status));
+  }
+  std::string error;
+  if (!WriteBytesOutput(path, ResidualsCsv(details), error)) {
+    throw CliError(kDataStatus, "cannot write " + path + ": " + error);
+  }
+}
+
 int Fit(const Args& a, const CommonOptions& o) {
   Workspace ws;
   LoadWorkspace(RequireFile(a), o, ws, true);
@@ -141,11 +162,22 @@ int Fit(const Args& a, const CommonOptions& o) {
   text += GraphStatusLine(fit.quality.S, fit.quality.T, o.error_baseline_text, ws.DisplayPattern, fit.mended) + "\r\n";
   text += GraphCorrelationLine(fit.quality.R, ws.DisplayPattern) + "\r\n";
   if (fit.mended) text += std::string(kFitRecomputedNotice) + "\r\n";
+  const bool detail = a.Flag("--detail");
+  const auto residuals = a.Value("--residuals");
+  const double level = ParseLevel(a);
+  NamedFitDetails details;
+  if (fit.ok && (detail || residuals)) {
+    details = OneVariableDetails(form, mode, plot.PointCount, plot.YValues, plot.XValues, true, level,
+                                 residuals.has_value(), s.selection.XName.empty() ? "X" : s.selection.XName);
+    details.response_name = s.selection.YName.empty() ? "Y" : s.selection.YName;
+    if (detail) text += "\r\n" + (form == 0 ? DetailsRefusal(DetailsStatus::kInvalid) + "\r\n" : FitDetailsText(details));
+  }
   Emit(text, o);
   if (!fit.ok) {
     std::cerr << "chengheng-cli: " << kGraphFitFaultText << "\n";
     return kDataStatus;
   }
+  if (residuals) WriteResiduals(*residuals, details);
   return 0;
 }
 
@@ -343,6 +375,9 @@ const OptionSpec kXOrPoints = {"--x", "COL", "column of X; 0: the point numbers"
 const OptionSpec kTableDecimals = {"--decimals", "1..9|max",
                                    "decimals of the cells (default 4); max: the general form"};
 const OptionSpec kMode = {"--mode", "0|1", "linear term mode: 0 + A, 1 + A + B*X (default 1)"};
+const OptionSpec kDetail = {"--detail", "", "also print the fit details"};
+const OptionSpec kLevel = {"--level", "90|95|99", "confidence level of the intervals in % (default 95)"};
+const OptionSpec kResiduals = {"--residuals", "FILE.csv", "write the residual table as CSV"};
 
 }  // namespace
 
@@ -380,10 +415,15 @@ std::vector<CommandSpec> CommandTable() {
        {{"--order", "2..9", "N, the order of the block"}},
        Det},
       {"fit", "one-variable fit of one function form",
-       {"fit FILE --y COL --x COL [--form I] [--mode 0|1]"},
-       "Fits function form I of Y against X; prints A..D, the status line and the R line.",
+       {"fit FILE --y COL --x COL [--form I] [--mode 0|1]",
+        "fit FILE --y COL --x COL [--form I] [--mode 0|1] --detail [--level 90|95|99] [--residuals FILE.csv]"},
+       "Fits function form I of Y against X; prints A..D, the status line and the R line.\n"
+       "--detail adds the fit details after them: each parameter's estimate, standard error, t, p and\n"
+       "confidence interval, then the figures of the whole fit (R², adjusted R², F, log-likelihood,\n"
+       "AIC, BIC). --residuals writes the residual table (fitted values, residuals, standardised\n"
+       "residuals, leverages, Cook's distances) as CSV in UTF-8 with a byte-order mark.",
        {kDataFile},
-       {kY, kXOrPoints, {"--form", "0..28", "function form (default 1)"}, kMode},
+       {kY, kXOrPoints, {"--form", "0..28", "function form (default 1)"}, kMode, kDetail, kLevel, kResiduals},
        Fit},
       {"report", "all function forms, ranked by R",
        {"report FILE --y COL --x COL [--mode 0|1] [--swap]"},

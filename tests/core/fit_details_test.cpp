@@ -3,6 +3,7 @@
 // certified standard errors, residual standard deviation, R² and analysis
 // of variance, and the cases that get a word instead of a number.
 #include "inference/fit_details.h"
+#include "reports/fit_details_report.h"
 
 #include <gtest/gtest.h>
 
@@ -180,8 +181,7 @@ TEST(FitDetails, StraightLineAgainstExactRationalArithmetic) {
   ExpectClose(b1.lower, 1.9012742132933064, "lower b1");
   ExpectClose(b1.upper, 2.1387257867066934, "upper b1");
   EXPECT_FALSE(b0.has_vif);
-  ASSERT_TRUE(b1.has_vif);
-  EXPECT_EQ(b1.vif, 1.0);
+  EXPECT_FALSE(b1.has_vif);  // one regressor inflates nothing
   const FitSummary& s = d.summary;
   EXPECT_EQ(s.n, 6);
   EXPECT_EQ(s.parameters, 2);
@@ -252,6 +252,34 @@ TEST(FitDetails, EdgeCases) {
     EXPECT_FALSE(d.summary.has_f);
     EXPECT_FALSE(d.parameters[0].has_vif);
   }
+}
+
+
+// The texts: the residual table's CSV and the words in place of figures.
+TEST(FitDetailsReport, ResidualCsvAndMissingFigures) {
+  const std::vector<double> x = {0, 1, 2, 3, 4, 5, 6};
+  const std::vector<double> y = {0, 2.1, 3.9, 6.2, 7.8, 10.1, 12.2};
+  NamedFitDetails fit = OneVariableDetails(1, 1, 6, y, x, true, 0.95, true, "温度,℃");
+  fit.response_name = "产量";
+  ASSERT_EQ(fit.details.status, DetailsStatus::kReady);
+  EXPECT_EQ(fit.parameter_names, (std::vector<std::string>{"A", "B"}));
+  const std::string csv = ResidualsCsv(fit);
+  EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF序号,\"温度,℃\",产量,拟合值,残差,标准化残差,杠杆值,Cook距离\r\n1,1,2.1,"))
+      << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
+
+  // A perfect line: no t, p or limits, no F, no likelihood.
+  const std::vector<double> exact = {0, 3, 5, 7, 9, 11, 13};
+  const std::string text = FitDetailsText(OneVariableDetails(1, 1, 6, exact, x, true, 0.95, false, "X"));
+  EXPECT_NE(text.find("A          1         0   —   —    —    —"), std::string::npos) << text;
+  EXPECT_NE(text.find("F检验p值    —"), std::string::npos) << text;
+  EXPECT_NE(text.find("AIC         —"), std::string::npos) << text;
+
+  // Two points, two parameters: estimates and the reason.
+  const std::string two = FitDetailsText(OneVariableDetails(1, 1, 2, exact, x, true, 0.95, false, "X"));
+  EXPECT_NE(two.find("没有剩余自由度"), std::string::npos) << two;
+  // Form 0 has no details.
+  EXPECT_EQ(OneVariableDetails(0, 1, 6, y, x, true, 0.95, false, "X").details.status, DetailsStatus::kInvalid);
 }
 
 }  // namespace

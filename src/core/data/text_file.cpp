@@ -572,7 +572,7 @@ bool WriteInPlace(const std::string& target, std::string_view bytes, std::string
   return false;
 }
 
-bool WriteTextOutput(const std::string& path, std::string_view text, std::string& error) {
+bool WriteBytesOutput(const std::string& path, std::string_view bytes, std::string& error) {
   IgnoreFileSizeSignal();
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
@@ -582,7 +582,7 @@ bool WriteTextOutput(const std::string& path, std::string_view text, std::string
       error = std::strerror(errno);
       return false;
     }
-    const bool written = WriteAll(fd, EncodeGb18030(text));
+    const bool written = WriteAll(fd, bytes);
     const int why = errno;
     if (::close(fd) != 0 || !written) {
       error = std::strerror(written ? errno : why);
@@ -590,7 +590,16 @@ bool WriteTextOutput(const std::string& path, std::string_view text, std::string
     }
     return true;
   }
-  return WriteTextFile(path, text, error);
+  return WriteBytesFile(path, bytes, error);
+}
+
+bool WriteTextOutput(const std::string& path, std::string_view text, std::string& error) {
+  try {
+    return WriteBytesOutput(path, EncodeGb18030(text), error);
+  } catch (const std::exception&) {  // memory exhausted: nothing was written
+    error = std::strerror(ENOMEM);
+    return false;
+  }
 }
 
 std::string DecodeTextBytes(std::string_view bytes) { return Decode(bytes, false); }
@@ -622,6 +631,15 @@ std::string ReadTextFile(const std::string& path) {
 }
 
 bool WriteTextFile(const std::string& path, std::string_view text, std::string& error) {
+  try {
+    return WriteBytesFile(path, EncodeGb18030(text), error);
+  } catch (const std::exception&) {  // memory exhausted: nothing was replaced
+    error = std::strerror(ENOMEM);
+    return false;
+  }
+}
+
+bool WriteBytesFile(const std::string& path, std::string_view bytes, std::string& error) {
   IgnoreFileSizeSignal();
   try {
     std::string target;
@@ -633,7 +651,6 @@ bool WriteTextFile(const std::string& path, std::string_view text, std::string& 
       error = S_ISDIR(existing.st_mode) ? "这是一个文件夹，不是文件" : "不是普通文件";
       return false;
     }
-    const std::string bytes = EncodeGb18030(text);
     const auto slash = target.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     std::string tmp = dir + "/.chengheng-save-XXXXXX";

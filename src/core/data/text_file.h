@@ -58,4 +58,9 @@ bool WriteInPlace(const std::string& target, std::string_view bytes, std::string
 // WriteTextFile saves, and refused when it exists and is not a regular file.
 bool WriteTextOutput(const std::string& path, std::string_view text, std::string& error);
 
+// WriteTextFile and WriteTextOutput for bytes written as they are (a CSV in
+// UTF-8, say).
+bool WriteBytesFile(const std::string& path, std::string_view bytes, std::string& error);
+bool WriteBytesOutput(const std::string& path, std::string_view bytes, std::string& error);
+
 }  // namespace chengheng

@@ -209,6 +209,45 @@ const OneVariableFitter::Level& OneVariableFitter::SplitLevel() {
   return level_;
 }
 
+bool OneVariableFitter::BuildDesign(int i, int& p) {
+  // The design: X (mode 1), then the form's term columns g1 and g2; the
+  // square-root forms put the points below the level (split) on the -
+  // branch.
+  const int n = n_;
+  const FormTerms form = TermsOfForm(i);
+  const bool two_valued = IsTwoValuedForm(i);
+  const TermColumn& g1 = terms_.Get(form.g1, 0);
+  const TermColumn* g2 = form.two ? &terms_.Get(form.g2, 1) : nullptr;
+  if (g1.fault || (g2 != nullptr && g2->fault) || (two_valued && SplitLevel().fault)) return false;
+  const bool flip = two_valued && split_;
+  const double level = two_valued ? SplitLevel().value : 0;
+  p = (form.two ? 2 : 1) + mode_;
+  Matrix& design = design_[static_cast<std::size_t>(p)];
+  if (design.Rows() != n + 1) design = Matrix(n + 1, p + 1);
+  for (int j = 1; j <= n; ++j) {
+    const auto sj = static_cast<std::size_t>(j);
+    double* row = &design(j, 0);
+    int col = 1;
+    if (mode_ == 1) row[col++] = x_[sj];
+    row[col++] = flip && y_[sj] < level ? -g1.values[sj] : g1.values[sj];
+    if (g2 != nullptr) row[col] = g2->values[sj];
+  }
+  return true;
+}
+
+const Matrix* OneVariableFitter::Design(int i, int& p) {
+  if (n_ < 1 || static_cast<std::size_t>(n_) >= y_.size() || static_cast<std::size_t>(n_) >= x_.size()) return nullptr;
+  if (i == 1) {
+    p = 1;
+    Matrix& design = design_[1];
+    if (design.Rows() != n_ + 1) design = Matrix(n_ + 1, 2);
+    for (int j = 1; j <= n_; ++j) design(j, 1) = x_[static_cast<std::size_t>(j)];
+    return &design;
+  }
+  if (i < 2 || i > 28 || !BuildDesign(i, p)) return nullptr;
+  return &design_[static_cast<std::size_t>(p)];
+}
+
 OneVariableFit OneVariableFitter::Fit(int i) {
   const int mode = mode_;
   const int n = n_;
@@ -231,27 +270,11 @@ OneVariableFit OneVariableFitter::Fit(int i) {
   if (n < l + mode) return Failed();
   if (IsNumericError(Spread().mean)) return Failed();
 
-  // The design: X (mode 1), then the form's term columns g1 and g2; the
-  // square-root forms put the points below the level (split) on the -
-  // branch.
   const FormTerms form = TermsOfForm(i);
   const bool two_valued = IsTwoValuedForm(i);
-  const TermColumn& g1 = terms_.Get(form.g1, 0);
-  const TermColumn* g2 = form.two ? &terms_.Get(form.g2, 1) : nullptr;
-  if (g1.fault || (g2 != nullptr && g2->fault) || (two_valued && SplitLevel().fault)) return Failed();
-  const bool flip = two_valued && split_;
-  const double level = two_valued ? SplitLevel().value : 0;
-  const int p = (form.two ? 2 : 1) + mode;
+  int p = 0;
+  if (!BuildDesign(i, p)) return Failed();
   Matrix& design = design_[static_cast<std::size_t>(p)];
-  if (design.Rows() != n + 1) design = Matrix(n + 1, p + 1);
-  for (int j = 1; j <= n; ++j) {
-    const auto sj = static_cast<std::size_t>(j);
-    double* row = &design(j, 0);
-    int col = 1;
-    if (mode == 1) row[col++] = x[sj];
-    row[col++] = flip && y[sj] < level ? -g1.values[sj] : g1.values[sj];
-    if (g2 != nullptr) row[col] = g2->values[sj];
-  }
 
   // The prescribed solve; an overflow of the sums or of the expansion
   // leaves it to the exact fit.

@@ -54,7 +54,15 @@ class OneVariableFitter {
 
   OneVariableFit Fit(int i);
 
+  // The least-squares problem form i (1..28) solves, with a constant: its
+  // regressors in columns 1..p over rows 1..n (form 1: X; the others: X in
+  // mode 1, then the form's term columns, the square-root forms' on the
+  // branch the fit puts each point). The matrix is the fitter's work space,
+  // valid until the next call. Null for form 0 and when the terms fault.
+  const Matrix* Design(int i, int& p);
+
  private:
+  bool BuildDesign(int i, int& p);
   const ObservedSpread& Spread();
   const ObservedRange& Observed();
   // The level that splits the square-root forms' points into the + and -

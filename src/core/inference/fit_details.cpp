@@ -231,7 +231,7 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
       d.lower = d.estimate - critical * d.std_error;
       d.upper = d.estimate + critical * d.std_error;
     }
-    if (model.constant && k > 0) {
+    if (model.constant && k > 0 && model.p >= 2) {
       // VIF = (X'X)⁻¹(k, k)·Σ(X − X̄)², the powers of two cancelling.
       Rational centred;
       Rational mean_part;

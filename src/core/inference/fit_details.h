@@ -42,7 +42,7 @@ struct ParameterDetails {
   double p_value = 0;  // two-sided, Student's t with n − parameters degrees of freedom
   double lower = 0;    // the confidence interval at the chosen level
   double upper = 0;
-  bool has_vif = false;  // a regressor of a model with a constant (and more than one regressor)
+  bool has_vif = false;  // a regressor of a model with a constant and at least two regressors
   double vif = 0;        // variance inflation factor
 };
 

@@ -1,0 +1,142 @@
+#include "reports/fit_details_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fitting/function_catalogue.h"
+#include "fitting/one_variable.h"
+#include "fitting/term_columns.h"
+#include "numeric/number_text.h"
+#include "reports/report_common.h"
+
+namespace chengheng {
+namespace {
+
+constexpr std::string_view kNone = "—";
+
+std::string Figure(double v) { return std::isfinite(v) ? GeneralText(v) : std::string(kNone); }
+
+// A CSV field: quoted when it holds a separator, a quote or a line end.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string DetailsRefusal(DetailsStatus status) {
+  switch (status) {
+    case DetailsStatus::kReady:
+      return {};
+    case DetailsStatus::kNoDegreesOfFreedom:
+      return "数据点数不多于参数个数，没有剩余自由度，只能给出参数估计值。";
+    case DetailsStatus::kSingular:
+      return "正规方程奇异，参数不能唯一确定，没有拟合详情。";
+    case DetailsStatus::kOutOfRange:
+      return "参数估计值超出数值范围，没有拟合详情。";
+    case DetailsStatus::kInvalid:
+      break;
+  }
+  return "此拟合没有拟合详情。";
+}
+
+NamedFitDetails OneVariableDetails(int i, int mode, int n, std::span<const double> y, std::span<const double> x,
+                                   bool split, double level, bool with_points, const std::string& x_name) {
+  NamedFitDetails out;
+  if (i < 1 || i > 28 || n < 1 || static_cast<std::size_t>(n) >= y.size() ||
+      static_cast<std::size_t>(n) >= x.size()) {
+    return out;
+  }
+  OneVariableFitter fitter(mode, n, y, x, split, 0.15);
+  int p = 0;
+  const Matrix* design = fitter.Design(i, p);
+  if (design == nullptr) return out;
+  out.details = ComputeFitDetails(LinearModel{n, p, true, y, design}, level, with_points);
+  out.parameter_names = {"A"};
+  if (i == 1 || mode == 1) out.parameter_names.push_back("B");
+  if (i > 1) {
+    out.parameter_names.push_back("C");
+    if (TermsOfForm(i).two) out.parameter_names.push_back("D");
+  }
+  out.regressor_names = {x_name};
+  out.regressors = Matrix(n + 1, 2);
+  out.y.assign(y.begin(), y.begin() + n + 1);
+  for (int j = 1; j <= n; ++j) out.regressors(j, 1) = x[static_cast<std::size_t>(j)];
+  if (IsTwoValuedForm(i)) out.note = kTwoValuedDetailsNote;
+  return out;
+}
+
+std::string FitDetailsText(const NamedFitDetails& fit) {
+  const FitDetails& d = fit.details;
+  std::string out;
+  if (d.status != DetailsStatus::kReady && d.status != DetailsStatus::kNoDegreesOfFreedom) {
+    return DetailsRefusal(d.status) + std::string(kCrLf);
+  }
+  const bool with_vif = std::any_of(d.parameters.begin(), d.parameters.end(),
+                                    [](const ParameterDetails& p) { return p.has_vif; });
+  out += "置信水平  " + GeneralText(std::round(d.level * 1000) / 10) + "%" + std::string(kCrLf);
+  TextGrid table;
+  table.push_back({"参数", "估计值", "标准误差", "t值", "p值", "下限", "上限"});
+  if (with_vif) table.back().push_back("VIF");
+  const bool ready = d.status == DetailsStatus::kReady;
+  for (std::size_t k = 0; k < d.parameters.size(); ++k) {
+    const ParameterDetails& p = d.parameters[k];
+    const bool test = ready && p.has_test;
+    table.push_back({k < fit.parameter_names.size() ? fit.parameter_names[k] : "?", Figure(p.estimate),
+                     ready ? Figure(p.std_error) : std::string(kNone), test ? Figure(p.t) : std::string(kNone),
+                     test ? Figure(p.p_value) : std::string(kNone), test ? Figure(p.lower) : std::string(kNone),
+                     test ? Figure(p.upper) : std::string(kNone)});
+    if (with_vif) table.back().push_back(ready && p.has_vif ? Figure(p.vif) : std::string(kNone));
+  }
+  out += AlignedTable(table);
+  out += kCrLf;
+  const FitSummary& s = d.summary;
+  const auto maybe = [&](bool has, double v) { return ready && has ? Figure(v) : std::string(kNone); };
+  const TextGrid figures = {
+      {"样本数", std::to_string(s.n)},
+      {"参数个数", std::to_string(s.parameters)},
+      {"自由度", std::to_string(s.degrees_of_freedom)},
+      {"残差平方和", maybe(true, s.rss)},
+      {"剩余标准差", maybe(true, s.sigma)},
+      {"R²", Figure(s.r_squared)},
+      {"调整R²", maybe(true, s.adjusted_r_squared)},
+      {"F", maybe(s.has_f, s.f)},
+      {"F检验p值", maybe(s.has_f, s.f_p_value)},
+      {"对数似然", maybe(s.has_likelihood, s.log_likelihood)},
+      {"AIC", maybe(s.has_likelihood, s.aic)},
+      {"BIC", maybe(s.has_likelihood, s.bic)},
+  };
+  out += AlignedTable(figures);
+  if (!ready) out += DetailsRefusal(d.status) + std::string(kCrLf);
+  if (!fit.note.empty()) out += fit.note + std::string(kCrLf);
+  return out;
+}
+
+std::string ResidualsCsv(const NamedFitDetails& fit) {
+  std::string out = "\xEF\xBB\xBF序号";
+  for (const std::string& name : fit.regressor_names) out += "," + CsvField(name);
+  out += "," + CsvField(fit.response_name) + ",拟合值,残差,标准化残差,杠杆值,Cook距离";
+  out += kCrLf;
+  const auto& points = fit.details.points;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    out += std::to_string(row);
+    for (std::size_t c = 1; c <= fit.regressor_names.size(); ++c) {
+      out += "," + StorableText(fit.regressors(row, static_cast<int>(c)));
+    }
+    const PointDetails& pt = points[i];
+    out += "," + StorableText(fit.y[i + 1]) + "," + StorableText(pt.fitted) + "," + StorableText(pt.residual);
+    out += "," + (pt.has_standardized ? StorableText(pt.standardized) : std::string());
+    out += "," + StorableText(pt.leverage);
+    out += "," + (pt.has_standardized ? StorableText(pt.cooks_distance) : std::string());
+    out += kCrLf;
+  }
+  return out;
+}
+
+}  // namespace chengheng

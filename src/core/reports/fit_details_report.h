@@ -1,0 +1,49 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "inference/fit_details.h"
+#include "numeric/matrix.h"
+
+namespace chengheng {
+
+// A fit's details with the names a user knows its parts by: the
+// parameters, and the regressors and response of the residual table.
+struct NamedFitDetails {
+  FitDetails details;
+  std::vector<std::string> parameter_names;  // one per details.parameters
+  std::vector<std::string> regressor_names;  // the residual table's regressor columns
+  Matrix regressors;                         // rows 1..n, columns 1..regressor_names.size()
+  std::string response_name = "Y";
+  std::vector<double> y;                     // y(1..n)
+  std::string note;                          // one line under the details, or empty
+};
+
+// The note of the square-root forms, whose window S takes each point's
+// nearer branch while the details describe the least-squares problem solved.
+inline constexpr std::string_view kTwoValuedDetailsNote =
+    "注：开方型函数窗口中的S按各点较近的分支计算，此处为实际求解的最小二乘问题，两者可能不同。";
+
+// The details of one-variable form i (1..28) in linear-term mode `mode`
+// over points (x(j), y(j)), j = 1..n, as the fit solves it (split as in
+// FitOneVariable); x_name names X in the residual table. Form 0 and the
+// forms beyond the catalogue have none (status kInvalid).
+NamedFitDetails OneVariableDetails(int i, int mode, int n, std::span<const double> y, std::span<const double> x,
+                                   bool split, double level, bool with_points, const std::string& x_name);
+
+// The confidence level, the parameter table (参数 估计值 标准误差 t值 p值
+// 下限 上限, and VIF when a parameter has one) and the fit's figures one per line, aligned for a
+// fixed-width font, lines ended by CR LF; a figure that does not exist is
+// "—". A fit with no details gets its reason in one line.
+std::string FitDetailsText(const NamedFitDetails& fit);
+
+// The residual table as CSV, UTF-8 with a byte-order mark, CR LF: 序号, the
+// regressors, the response, 拟合值, 残差, 标准化残差, 杠杆值, Cook距离.
+std::string ResidualsCsv(const NamedFitDetails& fit);
+
+// Why a fit has no details, or empty when it has them.
+std::string DetailsRefusal(DetailsStatus status);
+
+}  // namespace chengheng
