@@ -124,23 +124,40 @@ int Det(const Args& a, const CommonOptions& o) {
 
 // ---- fit / report / errors -------------------------------------------------
 
-// --level 90|95|99 as a fraction (default 95 %).
-double ParseLevel(const Args& a) {
-  const auto text = a.Value("--level");
-  if (!text) return 0.95;
-  const int level = ParseInt(*text, "--level");
-  if (level != 90 && level != 95 && level != 99) throw CliError(kUsageStatus, "--level must be 90, 95 or 99");
-  return level / 100.0;
+// --detail, --level 90|95|99 and --residuals FILE.csv of fit, multi and
+// combo.
+struct DetailRequest {
+  bool detail = false;
+  std::optional<std::string> residuals;
+  double level = 0.95;
+  bool Wanted() const { return detail || residuals.has_value(); }
+};
+
+DetailRequest ParseDetailRequest(const Args& a) {
+  DetailRequest r;
+  r.detail = a.Flag("--detail");
+  r.residuals = a.Value("--residuals");
+  if (const auto text = a.Value("--level")) {
+    const int level = ParseInt(*text, "--level");
+    if (level != 90 && level != 95 && level != 99) throw CliError(kUsageStatus, "--level must be 90, 95 or 99");
+    r.level = level / 100.0;
+  }
+  return r;
 }
 
-// The residual table to FILE.csv; a fit without point figures is an error.
-void WriteResiduals(const std::string& path, const NamedFitDetails& details) {
-  if (details.details.points.empty()) {
-    throw CliError(kDataStatus, DetailsRefusal(details.details.status));
-  }
+// The details after the usual output, when asked for.
+void AppendDetails(const DetailRequest& r, const NamedFitDetails& details, std::string& text) {
+  if (r.detail) text += "\r\n" + FitDetailsText(details);
+}
+
+// The residual table to its file, when asked for; a fit without point
+// figures is an error.
+void WriteResiduals(const DetailRequest& r, const NamedFitDetails& details) {
+  if (!r.residuals) return;
+  if (details.details.points.empty()) throw CliError(kDataStatus, DetailsRefusal(details.details.status));
   std::string error;
-  if (!WriteBytesOutput(path, ResidualsCsv(details), error)) {
-    throw CliError(kDataStatus, "cannot write " + path + ": " + error);
+  if (!WriteBytesOutput(*r.residuals, ResidualsCsv(details), error)) {
+    throw CliError(kDataStatus, "cannot write " + *r.residuals + ": " + error);
   }
 }
 
@@ -162,22 +179,20 @@ int Fit(const Args& a, const CommonOptions& o) {
   text += GraphStatusLine(fit.quality.S, fit.quality.T, o.error_baseline_text, ws.DisplayPattern, fit.mended) + "\r\n";
   text += GraphCorrelationLine(fit.quality.R, ws.DisplayPattern) + "\r\n";
   if (fit.mended) text += std::string(kFitRecomputedNotice) + "\r\n";
-  const bool detail = a.Flag("--detail");
-  const auto residuals = a.Value("--residuals");
-  const double level = ParseLevel(a);
+  const DetailRequest request = ParseDetailRequest(a);
   NamedFitDetails details;
-  if (fit.ok && (detail || residuals)) {
-    details = OneVariableDetails(form, mode, plot.PointCount, plot.YValues, plot.XValues, true, level,
-                                 residuals.has_value(), s.selection.XName.empty() ? "X" : s.selection.XName);
+  if (fit.ok && request.Wanted()) {
+    details = OneVariableDetails(form, mode, plot.PointCount, plot.YValues, plot.XValues, true, request.level,
+                                 request.residuals.has_value(), s.selection.XName.empty() ? "X" : s.selection.XName);
     details.response_name = s.selection.YName.empty() ? "Y" : s.selection.YName;
-    if (detail) text += "\r\n" + (form == 0 ? DetailsRefusal(DetailsStatus::kInvalid) + "\r\n" : FitDetailsText(details));
+    AppendDetails(request, details, text);
   }
   Emit(text, o);
   if (!fit.ok) {
     std::cerr << "chengheng-cli: " << kGraphFitFaultText << "\n";
     return kDataStatus;
   }
-  if (residuals) WriteResiduals(*residuals, details);
+  WriteResiduals(request, details);
   return 0;
 }
 
@@ -261,7 +276,15 @@ int Multi(const Args& a, const CommonOptions& o) {
   }
   const MultivariateReportInput in =
       MultivariateReportInputFor(table, y, choices, run.model, run.fit, o.error_baseline_text, o.date);
-  Emit(BuildMultivariateReport(in), o);
+  std::string text = BuildMultivariateReport(in);
+  const DetailRequest request = ParseDetailRequest(a);
+  NamedFitDetails details;
+  if (request.Wanted()) {
+    details = MultivariateDetails(table, y, run.model, request.level, request.residuals.has_value());
+    AppendDetails(request, details, text);
+  }
+  Emit(text, o);
+  WriteResiduals(request, details);
   return 0;
 }
 
@@ -312,7 +335,14 @@ int Combo(const Args& a, const CommonOptions& o) {
   text += "S= " + t.S + "\r\n";
   text += "T= " + t.T + "\r\n";
   if (r.mended) text += std::string(kFitRecomputedNotice) + "\r\n";
+  const DetailRequest request = ParseDetailRequest(a);
+  NamedFitDetails details;
+  if (request.Wanted()) {
+    details = CombinationDetails(r, request.level, request.residuals.has_value());
+    AppendDetails(request, details, text);
+  }
   Emit(text, o);
+  WriteResiduals(request, details);
   return 0;
 }
 
@@ -439,22 +469,26 @@ std::vector<CommandSpec> CommandTable() {
        Errors},
       {"multi", "multivariate regression",
        {"multi FILE [--y COL] [--use LIST] [--transform COL=T]... [--pretreat COL=P]..."},
-       "Multivariate regression of column Y on the other used columns.",
+       "Multivariate regression of column Y on the other used columns. --detail and --residuals\n"
+       "add the fit details as for fit (with each regressor's variance inflation factor).",
        {kDataFile},
        {{"--y", "COL", "column of Y (default 1)"},
         {"--use", "LIST", "the columns used, such as 1,2,5-8 (default 1-10)"},
         {"--transform", "COL=T", "transform 0..34 of a column (repeatable)", true},
-        {"--pretreat", "COL=P", "pre-treatment 0..7 of a column (repeatable)", true}},
+        {"--pretreat", "COL=P", "pre-treatment 0..7 of a column (repeatable)", true},
+        kDetail, kLevel, kResiduals},
        Multi},
       {"combo", "combination regression",
        {"combo FILE --y COL[:T] --u TERMS [--v TERMS [--w TERMS]]"},
        "Fits Y = A + B*U + C*V + D*W. TERMS: up to three COL:T terms (column, transform 0..34,\n"
-       "default 0) joined by * / + -, applied from left to right, e.g. 1:0*2:16/3:0.",
+       "default 0) joined by * / + -, applied from left to right, e.g. 1:0*2:16/3:0.\n"
+       "--detail and --residuals add the fit details as for fit.",
        {kDataFile},
        {{"--y", "COL[:T]", "Y: a column and its transform"},
         {"--u", "TERMS", "the terms of U"},
         {"--v", "TERMS", "the terms of V"},
-        {"--w", "TERMS", "the terms of W (needs --v)"}},
+        {"--w", "TERMS", "the terms of W (needs --v)"},
+        kDetail, kLevel, kResiduals},
        Combo},
       {"solve", "linear equation system by Cramer's rule",
        {"solve FILE"},

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fitting/fit_check.h"
@@ -191,6 +192,10 @@ CombinationResult RunCombinationFit(const Workspace& ws, const CombinationSetup&
     out.T = prescribed.quality.T;
   }
   out.outcome = CombinationOutcome::kSolved;
+  out.rows = rows;
+  out.p = p;
+  out.y = std::move(y);
+  out.terms = std::move(terms);
   return out;
 }
 

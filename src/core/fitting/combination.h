@@ -62,6 +62,12 @@ struct CombinationResult {
   bool mended = false;  // the coefficients are the exact least-squares ones (solve_check.h)
   int domain_column = 0;     // kDomain: the column, and its failing row and value
   DomainCheckResult domain;
+  // kSolved: the least-squares problem solved, Y(1..rows) and U, V, W in
+  // columns 1..p of terms.
+  int rows = 0;
+  int p = 0;
+  Vector y;
+  Matrix terms;
 };
 
 // Fits Y = A + B*U [+ C*V [+ D*W]] over the workspace rows 1..RowCount with

@@ -71,6 +71,46 @@ NamedFitDetails OneVariableDetails(int i, int mode, int n, std::span<const doubl
   return out;
 }
 
+NamedFitDetails MultivariateDetails(const MultivariateTable& table, int y_column, const MultivariateModel& model,
+                                    double level, bool with_points) {
+  NamedFitDetails out;
+  if (model.m < 1 || model.p < 1 || static_cast<int>(model.ColumnMap.size()) <= model.p) return out;
+  out.details = ComputeFitDetails(LinearModel{model.m, model.p, true, model.Y, &model.X}, level, with_points);
+  const auto tagged = [&](int column) {
+    const std::string tag = "X" + FormatByPattern(column, "00");
+    const std::string& name = column >= 0 && column < static_cast<int>(table.TableNames.size())
+                                  ? table.TableNames[static_cast<std::size_t>(column)]
+                                  : std::string();
+    return name.empty() ? tag : tag + "(" + name + ")";
+  };
+  out.parameter_names = {"A"};
+  for (int j = 1; j <= model.p; ++j) {
+    const int column = model.ColumnMap[static_cast<std::size_t>(j)];
+    out.parameter_names.push_back("X" + FormatByPattern(column, "00"));
+    out.regressor_names.push_back(tagged(column));
+  }
+  out.response_name = tagged(y_column);
+  out.regressors = model.X;
+  out.y.assign(model.Y.begin(), model.Y.begin() + std::min<std::ptrdiff_t>(model.m + 1, std::ssize(model.Y)));
+  return out;
+}
+
+NamedFitDetails CombinationDetails(const CombinationResult& result, double level, bool with_points) {
+  NamedFitDetails out;
+  if (result.outcome != CombinationOutcome::kSolved || result.rows < 1 || result.p < 1) return out;
+  out.details = ComputeFitDetails(LinearModel{result.rows, result.p, true, result.y, &result.terms}, level, with_points);
+  const char* letters[] = {"A", "B", "C", "D"};
+  const char* terms[] = {"U", "V", "W"};
+  out.parameter_names = {"A"};
+  for (int j = 1; j <= result.p; ++j) {
+    out.parameter_names.push_back(letters[j]);
+    out.regressor_names.push_back(terms[j - 1]);
+  }
+  out.regressors = result.terms;
+  out.y = result.y;
+  return out;
+}
+
 std::string FitDetailsText(const NamedFitDetails& fit) {
   const FitDetails& d = fit.details;
   std::string out;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fitting/combination.h"
+#include "fitting/multivariate.h"
 #include "inference/fit_details.h"
 #include "numeric/matrix.h"
 
@@ -32,6 +34,15 @@ inline constexpr std::string_view kTwoValuedDetailsNote =
 // forms beyond the catalogue have none (status kInvalid).
 NamedFitDetails OneVariableDetails(int i, int mode, int n, std::span<const double> y, std::span<const double> x,
                                    bool split, double level, bool with_points, const std::string& x_name);
+
+// The details of a multivariate run's model (after its transforms and
+// pre-treatments): parameters A and the regressors' tags X01.., residual
+// columns the tags with the columns' names.
+NamedFitDetails MultivariateDetails(const MultivariateTable& table, int y_column, const MultivariateModel& model,
+                                    double level, bool with_points);
+
+// The details of a solved combination fit: Y = A + B*U [+ C*V [+ D*W]].
+NamedFitDetails CombinationDetails(const CombinationResult& result, double level, bool with_points);
 
 // The confidence level, the parameter table (参数 估计值 标准误差 t值 p值
 // 下限 上限, and VIF when a parameter has one) and the fit's figures one per line, aligned for a
