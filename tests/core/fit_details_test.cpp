@@ -3,6 +3,8 @@
 // certified standard errors, residual standard deviation, R² and analysis
 // of variance, and the cases that get a word instead of a number.
 #include "inference/fit_details.h"
+#include "data/workspace.h"
+#include "fitting/multivariate.h"
 #include "reports/fit_details_report.h"
 
 #include <gtest/gtest.h>
@@ -86,18 +88,28 @@ TEST(FitDetails, NistCertifiedStatistics) {
                               NistCase{"Wampler4", 5, 13}, NistCase{"Wampler5", 5, 13}, NistCase{"Filip", 10, 7}}) {
     SCOPED_TRACE(set.name);
     const Certified c = Load(set.name);
+    // The route a user takes: the multivariate window on a table of Y and
+    // the regressors (a polynomial's powers pasted as columns of their own).
     const int m = static_cast<int>(c.rows.size());
     const int p = set.degree > 0 ? set.degree : static_cast<int>(c.rows[0].size()) - 1;
-    Matrix x(m + 1, p + 1);
-    std::vector<double> y(static_cast<std::size_t>(m) + 1);
+    Workspace ws;
+    ws.RowCount = m;
+    ws.ValidColumnCount = p + 1;
     double max_y = 0;
     for (int i = 1; i <= m; ++i) {
       const auto& row = c.rows[static_cast<std::size_t>(i) - 1];
-      y[static_cast<std::size_t>(i)] = row[0];
+      ws.ValueMatrix(i, 1) = row[0];
       max_y = std::max(max_y, std::fabs(row[0]));
-      for (int j = 1; j <= p; ++j) x(i, j) = set.degree > 0 ? std::pow(row[1], j) : row[static_cast<std::size_t>(j)];
+      for (int j = 1; j <= p; ++j) {
+        ws.ValueMatrix(i, j + 1) = set.degree > 0 ? std::pow(row[1], j) : row[static_cast<std::size_t>(j)];
+      }
     }
-    const FitDetails d = ComputeFitDetails({m, p, true, y, &x}, 0.95, true);
+    const MultivariateTable table = PrepareMultivariateData(ws);
+    ColumnChoices choices{};
+    for (int col = 1; col <= p + 1; ++col) choices[static_cast<std::size_t>(col)].selected = true;
+    const MultivariateRun run = RunMultivariateAnalysis(table, 1, choices, 0.15);
+    ASSERT_EQ(run.outcome, MultivariateOutcome::kSolved);
+    const FitDetails d = MultivariateDetails(table, 1, run.model, 0.95, true).details;
     ASSERT_EQ(d.status, DetailsStatus::kReady);
     ASSERT_EQ(d.parameters.size(), c.std_error.size());
     const auto score = [&](double shown, double certified, const char* what) {
