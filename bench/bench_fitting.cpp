@@ -10,8 +10,10 @@
 #include "fitting/fit_check.h"
 #include "fitting/multivariate.h"
 #include "fitting/one_variable.h"
+#include "inference/fit_details.h"
 #include "linalg/exact_linear_algebra.h"
 #include "numeric/matrix.h"
+#include "reports/fit_details_report.h"
 #include "reports/function_report.h"
 
 namespace {
@@ -133,6 +135,27 @@ void BM_FitCheck(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(chengheng::CheckFit(design, prescribed, observed));
 }
 BENCHMARK(BM_FitCheck)->Arg(3)->Arg(23)->Unit(benchmark::kMillisecond);
+
+// The fit details of a p-regressor fit over 1000 rows, the per-point figures
+// included, all from the exact normal equations. Target: 23 regressors
+// within 150 ms.
+void BM_FitDetails(benchmark::State& state) {
+  const int p = static_cast<int>(state.range(0));
+  const DenseTable t(p);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(chengheng::ComputeFitDetails({1000, p, true, t.y, &t.x}, 0.95, true));
+  }
+}
+BENCHMARK(BM_FitDetails)->Arg(3)->Arg(23)->Unit(benchmark::kMillisecond);
+
+// The details of a one-variable form over 1000 points. Target: within 2 ms.
+void BM_OneVariableDetails(benchmark::State& state) {
+  const int form = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(chengheng::OneVariableDetails(form, 1, 1000, Data().y, Data().x, true, 0.95, true, "X"));
+  }
+}
+BENCHMARK(BM_OneVariableDetails)->Arg(1)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_MultivariateFit(benchmark::State& state) {
   const int p = static_cast<int>(state.range(0));

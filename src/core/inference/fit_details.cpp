@@ -278,8 +278,20 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
   IntegerMatrix zinv(m, q);
   fmpz_mat_mul(zinv.get(), zp.get(), inv.get());
   out.points.resize(static_cast<std::size_t>(m));
-  Integer hat, fit, resid, room, square;
-  Rational q_fitted, q_resid, q_leverage, q_value;
+  // Each figure is a fraction of integers rounded directly (no reduction
+  // to lowest terms, which would cost a gcd per figure): with s² = vn/vd,
+  // standardised² = resid²·vd / (den·vn·room), room = den·(1 − h), and
+  // Cook = standardised²·h / (q(1 − h)).
+  const fmpz* vn = fmpq_numref(variance.get());
+  const fmpz* vd = fmpq_denref(variance.get());
+  Integer den_vn;
+  fmpz_mul(den_vn.get(), den.get(), vn);
+  Integer hat, fit, resid, room, num, divisor;
+  bool out_of_range = false;
+  const auto round = [&](const fmpz* a, const fmpz* b, long exp2) {
+    const double v = RoundRational(a, b, exp2, out_of_range);
+    return out_of_range ? (fmpz_sgn(a) * fmpz_sgn(b) < 0 ? -kInfinity : kInfinity) : v;
+  };
   for (int i = 0; i < m; ++i) {
     PointDetails& pt = out.points[static_cast<std::size_t>(i)];
     fmpz_zero(hat.get());
@@ -288,28 +300,23 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
       fmpz_addmul(hat.get(), zinv.at(i, k), z.at(i, k));
       fmpz_addmul(fit.get(), w.at(k, 0), z.at(i, k));
     }
-    fmpq_set_fmpz_frac(q_fitted.get(), fit.get(), den.get());
-    pt.fitted = Round(q_fitted.get(), ey);
+    pt.fitted = round(fit.get(), den.get(), ey);
     fmpz_mul(resid.get(), den.get(), z.at(i, q));
     fmpz_sub(resid.get(), resid.get(), fit.get());
-    fmpq_set_fmpz_frac(q_resid.get(), resid.get(), den.get());
-    pt.residual = Round(q_resid.get(), ey);
-    fmpq_set_fmpz_frac(q_leverage.get(), hat.get(), den.get());
-    pt.leverage = Round(q_leverage.get(), 0);
-    fmpz_sub(room.get(), den.get(), hat.get());  // den·(1 − h)
+    pt.residual = round(resid.get(), den.get(), ey);
+    pt.leverage = round(hat.get(), den.get(), 0);
+    fmpz_sub(room.get(), den.get(), hat.get());
     if (perfect || fmpz_sgn(room.get()) <= 0) continue;
-    // standardised² = resid² / (den·s²·den(1 − h)); Cook = std²·h / (q(1 − h)).
-    fmpz_mul(square.get(), resid.get(), resid.get());
-    fmpq_set_fmpz_frac(q_value.get(), square.get(), den.get());
-    fmpq_div(q_value.get(), q_value.get(), variance.get());
-    fmpq_div_fmpz(q_value.get(), q_value.get(), room.get());
-    const double standardized = std::sqrt(Round(q_value.get(), 0));
+    fmpz_mul(num.get(), resid.get(), resid.get());
+    fmpz_mul(num.get(), num.get(), vd);
+    fmpz_mul(divisor.get(), den_vn.get(), room.get());
+    const double standardized = std::sqrt(round(num.get(), divisor.get(), 0));
     pt.has_standardized = true;
     pt.standardized = fmpz_sgn(resid.get()) < 0 ? -standardized : standardized;
-    fmpq_mul_fmpz(q_value.get(), q_value.get(), hat.get());
-    fmpq_div_fmpz(q_value.get(), q_value.get(), room.get());
-    DivideBy(q_value.get(), q);
-    pt.cooks_distance = Round(q_value.get(), 0);
+    fmpz_mul(num.get(), num.get(), hat.get());
+    fmpz_mul(divisor.get(), divisor.get(), room.get());
+    fmpz_mul_si(divisor.get(), divisor.get(), q);
+    pt.cooks_distance = round(num.get(), divisor.get(), 0);
   }
   return out;
 }
