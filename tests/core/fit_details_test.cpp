@@ -214,6 +214,23 @@ TEST(FitDetails, StraightLineAgainstExactRationalArithmetic) {
                                  -1.6059934982057268, 0.13317840097585854, 0.81009258730098109};
   const double cook[] = {0.36093749999999918, 0.13374269539810106, 0.10789616008653361,
                          0.28491329772850166, 0.0037150748721694819, 0.36093749999999872};
+  // The intervals at a new x, inside the data and beyond it.
+  struct AtX {
+    double x, fitted, conf_lo, conf_hi, pred_lo, pred_hi;
+  };
+  for (const AtX& e : {AtX{3.5, 7.0499999999999998, 6.847237118161115, 7.2527628818388846, 6.5135398395395357,
+                           7.586460160460464},
+                       AtX{10, 20.179999999999999, 19.382089690891219, 20.977910309108778, 19.240139596061347,
+                           21.119860403938651}}) {
+    const std::vector<double> row = {0, e.x};
+    const PointIntervals at = IntervalsAt(d, row);
+    ASSERT_TRUE(at.ok);
+    ExpectClose(at.fitted, e.fitted, "fitted at x");
+    ExpectClose(at.confidence_lower, e.conf_lo, "confidence lower");
+    ExpectClose(at.confidence_upper, e.conf_hi, "confidence upper");
+    ExpectClose(at.prediction_lower, e.pred_lo, "prediction lower");
+    ExpectClose(at.prediction_upper, e.pred_hi, "prediction upper");
+  }
   for (int i = 0; i < 6; ++i) {
     const PointDetails& pt = d.points[static_cast<std::size_t>(i)];
     ExpectClose(pt.leverage, leverage[i], "leverage");
@@ -242,6 +259,7 @@ TEST(FitDetails, EdgeCases) {
     const FitDetails d = ComputeFitDetails({2, 1, true, t.y, &t.x}, 0.95, false);
     EXPECT_EQ(d.status, DetailsStatus::kNoDegreesOfFreedom);
     EXPECT_EQ(d.parameters[1].estimate, 2.0);
+    EXPECT_FALSE(IntervalsAt(d, std::vector<double>{0, 1.5}).ok);
   }
   {  // X constant: no unique fit
     const Table t = Rows({{3, 1}, {5, 1}, {4, 1}});

@@ -74,6 +74,20 @@ bool Valid(const LinearModel& model, double level) {
 
 }  // namespace
 
+// The exact solution in scaled integers: c(k) = w(k)/den·2^(e(y) − e(k)),
+// (X'X)⁻¹(k, l) = inv(k, l)/den·2^(−e(k) − e(l)), s² = variance·2^(2e(y)).
+struct ExactSolutionState {
+  ExactSolutionState(int q) : q(q), inv(q, q), w(q, 1) {}
+  int q;
+  bool constant = true;
+  std::vector<long> e;  // 0..q (q: y)
+  IntegerMatrix inv;
+  IntegerMatrix w;
+  Integer den;
+  Rational variance;
+  double critical = 0;  // Student's t quantile at the level
+};
+
 FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_points) {
   FreeCacheAtThreadEnd();
   FitDetails out;
@@ -268,6 +282,18 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
     s.bic = -2 * s.log_likelihood + std::log(n) * (q + 1);
   }
 
+  {
+    auto state = std::make_shared<ExactSolutionState>(q);
+    state->constant = model.constant;
+    state->e = e;
+    fmpz_mat_set(state->inv.get(), inv.get());
+    fmpz_mat_set(state->w.get(), w.get());
+    fmpz_set(state->den.get(), den.get());
+    fmpq_set(state->variance.get(), variance.get());
+    state->critical = critical;
+    out.exact = std::move(state);
+  }
+
   if (!with_points) return out;
   // h(i) = z(i)'·inv·z(i) / den; the residual r(i) = (den·z(i, y) −
   // z(i)'w)/den·2^e(y).
@@ -318,6 +344,60 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
     fmpz_mul_si(divisor.get(), divisor.get(), q);
     pt.cooks_distance = round(num.get(), divisor.get(), 0);
   }
+  return out;
+}
+
+PointIntervals IntervalsAt(const FitDetails& details, std::span<const double> x) {
+  PointIntervals out;
+  const ExactSolutionState* st = details.exact.get();
+  if (details.status != DetailsStatus::kReady || st == nullptr) return out;
+  const int q = st->q;
+  const int shift = st->constant ? 0 : 1;
+  if (x.size() < static_cast<std::size_t>(q + shift)) return out;
+  FreeCacheAtThreadEnd();
+  // u(k) = value(k)·2^−e(k) = U(k)·2^c with integers U(k).
+  std::vector<Binary> parts(static_cast<std::size_t>(q));
+  for (int k = 0; k < q; ++k) {
+    const double v = k + shift == 0 ? 1.0 : x[static_cast<std::size_t>(k + shift)];
+    if (!std::isfinite(v)) return out;
+    parts[static_cast<std::size_t>(k)] = Decompose(v);
+    parts[static_cast<std::size_t>(k)].exponent -= st->e[static_cast<std::size_t>(k)];
+  }
+  const long c = CommonExponent(parts);
+  IntegerMatrix u(q, 1);
+  for (int k = 0; k < q; ++k) SetScaled(u.at(k, 0), parts[static_cast<std::size_t>(k)], c);
+  // ŷ = (Σ w(k)U(k)) / den · 2^(e(y) + c); x'(X'X)⁻¹x = U'·inv·U / den · 2^(2c).
+  Integer fit;
+  for (int k = 0; k < q; ++k) fmpz_addmul(fit.get(), st->w.at(k, 0), u.at(k, 0));
+  const long ey = st->e[static_cast<std::size_t>(q)];
+  bool out_of_range = false;
+  out.fitted = RoundRational(fit.get(), st->den.get(), ey + c, out_of_range);
+  if (out_of_range) return out;
+  IntegerMatrix inv_u(q, 1);
+  fmpz_mat_mul(inv_u.get(), st->inv.get(), u.get());
+  Integer quad;
+  for (int k = 0; k < q; ++k) fmpz_addmul(quad.get(), u.at(k, 0), inv_u.at(k, 0));
+  // s²·x'(X'X)⁻¹x = variance·quad/den · 2^(2e(y) + 2c).
+  Rational mean_var;
+  fmpq_set_fmpz_frac(mean_var.get(), quad.get(), st->den.get());
+  if (c >= 0) {
+    fmpq_mul_2exp(mean_var.get(), mean_var.get(), static_cast<ulong>(2 * c));
+  } else {
+    fmpq_div_2exp(mean_var.get(), mean_var.get(), static_cast<ulong>(-2 * c));
+  }
+  Rational one_more;  // 1 + x'(X'X)⁻¹x
+  fmpq_one(one_more.get());
+  fmpq_add(one_more.get(), one_more.get(), mean_var.get());
+  fmpq_mul(mean_var.get(), mean_var.get(), st->variance.get());
+  fmpq_mul(one_more.get(), one_more.get(), st->variance.get());
+  const double confidence = st->critical * Root(mean_var.get(), 2 * ey);
+  const double prediction = st->critical * Root(one_more.get(), 2 * ey);
+  if (!std::isfinite(confidence) || !std::isfinite(prediction)) return out;
+  out.confidence_lower = out.fitted - confidence;
+  out.confidence_upper = out.fitted + confidence;
+  out.prediction_lower = out.fitted - prediction;
+  out.prediction_upper = out.fitted + prediction;
+  out.ok = true;
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -73,16 +74,37 @@ struct PointDetails {
   double cooks_distance = 0;
 };
 
+// What the intervals at a new point need of the exact solution (kept only
+// when the details are ready).
+struct ExactSolutionState;
+
+// The fitted value at a new point with the confidence interval of the mean
+// response and the prediction interval of one new observation there.
+struct PointIntervals {
+  bool ok = false;  // false: the details were not ready, the row not finite, or a figure beyond range
+  double fitted = 0;
+  double confidence_lower = 0;
+  double confidence_upper = 0;
+  double prediction_lower = 0;
+  double prediction_upper = 0;
+};
+
 struct FitDetails {
   DetailsStatus status = DetailsStatus::kInvalid;
   double level = 0.95;
   std::vector<ParameterDetails> parameters;  // c0 (when the model has it), c1..cp
   FitSummary summary;
   std::vector<PointDetails> points;  // rows 1..m at indices 0..m−1 (when asked for)
+  std::shared_ptr<const ExactSolutionState> exact;  // for IntervalsAt
 };
 
 // The details at confidence level `level` (0 < level < 1); with_points adds
 // the figures of every point.
 FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_points);
+
+// The intervals at the level of the details for the regressor values
+// x(1..p) of a new point (element 0 unused): ŷ ± t·s·√(x'(X'X)⁻¹x) and
+// ŷ ± t·s·√(1 + x'(X'X)⁻¹x), the quadratic form and ŷ computed exactly.
+PointIntervals IntervalsAt(const FitDetails& details, std::span<const double> x);
 
 }  // namespace chengheng
