@@ -111,33 +111,32 @@ NamedFitDetails CombinationDetails(const CombinationResult& result, double level
   return out;
 }
 
-std::string FitDetailsText(const NamedFitDetails& fit) {
+TextGrid ParameterTextGrid(const NamedFitDetails& fit) {
   const FitDetails& d = fit.details;
-  std::string out;
-  if (d.status != DetailsStatus::kReady && d.status != DetailsStatus::kNoDegreesOfFreedom) {
-    return DetailsRefusal(d.status) + std::string(kCrLf);
-  }
   const bool with_vif = std::any_of(d.parameters.begin(), d.parameters.end(),
                                     [](const ParameterDetails& p) { return p.has_vif; });
-  out += "置信水平  " + GeneralText(std::round(d.level * 1000) / 10) + "%" + std::string(kCrLf);
   TextGrid table;
   table.push_back({"参数", "估计值", "标准误差", "t值", "p值", "下限", "上限"});
   if (with_vif) table.back().push_back("VIF");
   const bool ready = d.status == DetailsStatus::kReady;
+  const std::string none(kNone);
   for (std::size_t k = 0; k < d.parameters.size(); ++k) {
     const ParameterDetails& p = d.parameters[k];
     const bool test = ready && p.has_test;
     table.push_back({k < fit.parameter_names.size() ? fit.parameter_names[k] : "?", Figure(p.estimate),
-                     ready ? Figure(p.std_error) : std::string(kNone), test ? Figure(p.t) : std::string(kNone),
-                     test ? Figure(p.p_value) : std::string(kNone), test ? Figure(p.lower) : std::string(kNone),
-                     test ? Figure(p.upper) : std::string(kNone)});
-    if (with_vif) table.back().push_back(ready && p.has_vif ? Figure(p.vif) : std::string(kNone));
+                     ready ? Figure(p.std_error) : none, test ? Figure(p.t) : none, test ? Figure(p.p_value) : none,
+                     test ? Figure(p.lower) : none, test ? Figure(p.upper) : none});
+    if (with_vif) table.back().push_back(ready && p.has_vif ? Figure(p.vif) : none);
   }
-  out += AlignedTable(table);
-  out += kCrLf;
+  return table;
+}
+
+TextGrid SummaryTextGrid(const NamedFitDetails& fit) {
+  const FitDetails& d = fit.details;
   const FitSummary& s = d.summary;
+  const bool ready = d.status == DetailsStatus::kReady;
   const auto maybe = [&](bool has, double v) { return ready && has ? Figure(v) : std::string(kNone); };
-  const TextGrid figures = {
+  return {
       {"样本数", std::to_string(s.n)},
       {"参数个数", std::to_string(s.parameters)},
       {"自由度", std::to_string(s.degrees_of_freedom)},
@@ -151,29 +150,52 @@ std::string FitDetailsText(const NamedFitDetails& fit) {
       {"AIC", maybe(s.has_likelihood, s.aic)},
       {"BIC", maybe(s.has_likelihood, s.bic)},
   };
-  out += AlignedTable(figures);
-  if (!ready) out += DetailsRefusal(d.status) + std::string(kCrLf);
+}
+
+TextGrid ResidualTextGrid(const NamedFitDetails& fit) {
+  TextGrid table;
+  std::vector<std::string> header = {"序号"};
+  header.insert(header.end(), fit.regressor_names.begin(), fit.regressor_names.end());
+  for (const char* name : {"拟合值", "残差", "标准化残差", "杠杆值", "Cook距离"}) header.emplace_back(name);
+  header.insert(header.begin() + 1 + static_cast<std::ptrdiff_t>(fit.regressor_names.size()), fit.response_name);
+  table.push_back(std::move(header));
+  const auto& points = fit.details.points;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    std::vector<std::string> line = {std::to_string(row)};
+    for (std::size_t c = 1; c <= fit.regressor_names.size(); ++c) {
+      line.push_back(StorableText(fit.regressors(row, static_cast<int>(c))));
+    }
+    const PointDetails& pt = points[i];
+    line.push_back(i + 1 < fit.y.size() ? StorableText(fit.y[i + 1]) : std::string());
+    line.push_back(StorableText(pt.fitted));
+    line.push_back(StorableText(pt.residual));
+    line.push_back(pt.has_standardized ? StorableText(pt.standardized) : std::string());
+    line.push_back(StorableText(pt.leverage));
+    line.push_back(pt.has_standardized ? StorableText(pt.cooks_distance) : std::string());
+    table.push_back(std::move(line));
+  }
+  return table;
+}
+
+std::string FitDetailsText(const NamedFitDetails& fit) {
+  const FitDetails& d = fit.details;
+  if (d.status != DetailsStatus::kReady && d.status != DetailsStatus::kNoDegreesOfFreedom) {
+    return DetailsRefusal(d.status) + std::string(kCrLf);
+  }
+  std::string out = "置信水平  " + GeneralText(std::round(d.level * 1000) / 10) + "%" + std::string(kCrLf);
+  out += AlignedTable(ParameterTextGrid(fit));
+  out += kCrLf;
+  out += AlignedTable(SummaryTextGrid(fit));
+  if (d.status != DetailsStatus::kReady) out += DetailsRefusal(d.status) + std::string(kCrLf);
   if (!fit.note.empty()) out += fit.note + std::string(kCrLf);
   return out;
 }
 
 std::string ResidualsCsv(const NamedFitDetails& fit) {
-  std::string out = "\xEF\xBB\xBF序号";
-  for (const std::string& name : fit.regressor_names) out += "," + CsvField(name);
-  out += "," + CsvField(fit.response_name) + ",拟合值,残差,标准化残差,杠杆值,Cook距离";
-  out += kCrLf;
-  const auto& points = fit.details.points;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const int row = static_cast<int>(i) + 1;
-    out += std::to_string(row);
-    for (std::size_t c = 1; c <= fit.regressor_names.size(); ++c) {
-      out += "," + StorableText(fit.regressors(row, static_cast<int>(c)));
-    }
-    const PointDetails& pt = points[i];
-    out += "," + StorableText(fit.y[i + 1]) + "," + StorableText(pt.fitted) + "," + StorableText(pt.residual);
-    out += "," + (pt.has_standardized ? StorableText(pt.standardized) : std::string());
-    out += "," + StorableText(pt.leverage);
-    out += "," + (pt.has_standardized ? StorableText(pt.cooks_distance) : std::string());
+  std::string out = "\xEF\xBB\xBF";
+  for (const auto& row : ResidualTextGrid(fit)) {
+    for (std::size_t c = 0; c < row.size(); ++c) out += (c > 0 ? "," : "") + CsvField(row[c]);
     out += kCrLf;
   }
   return out;

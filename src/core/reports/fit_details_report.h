@@ -8,6 +8,7 @@
 #include "fitting/multivariate.h"
 #include "inference/fit_details.h"
 #include "numeric/matrix.h"
+#include "reports/report_common.h"
 
 namespace chengheng {
 
@@ -53,6 +54,13 @@ std::string FitDetailsText(const NamedFitDetails& fit);
 // The residual table as CSV, UTF-8 with a byte-order mark, CR LF: 序号, the
 // regressors, the response, 拟合值, 残差, 标准化残差, 杠杆值, Cook距离.
 std::string ResidualsCsv(const NamedFitDetails& fit);
+
+// The tables of the details as texts, shared by the window and the text:
+// the parameter table with its header row, the fit's figures (name, figure),
+// the residual table with its header row (the CSV's columns).
+TextGrid ParameterTextGrid(const NamedFitDetails& fit);
+TextGrid SummaryTextGrid(const NamedFitDetails& fit);
+TextGrid ResidualTextGrid(const NamedFitDetails& fit);
 
 // Why a fit has no details, or empty when it has them.
 std::string DetailsRefusal(DetailsStatus status);
