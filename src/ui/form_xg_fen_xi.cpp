@@ -17,9 +17,11 @@
 #include "numeric/number_text.h"
 #include "numeric/numeric_helpers.h"
 #include "numeric/to_number.h"
+#include "reports/fit_details_report.h"
 #include "reports/function_report.h"
 #include "graph/graph_window_texts.h"
 #include "reports/report_common.h"
+#include "ui/form_ni_he_xiang_qing.h"
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/control_table.h"
 #include "ui/platform/plot_canvas.h"
@@ -170,6 +172,9 @@ void FormXgFenXi::BuildControls() {
   canvas_ = new PlotCanvas(this);
   canvas_->setObjectName(QStringLiteral("PictSC"));
   PlaceTwips(canvas_, 120, 720, 12000, 9000);
+  MakeMoreAnalysisEntry(this, 4800, 270,
+                        {{QStringLiteral("拟合详情"), [this] { return details_ready_; }, [this] { ShowFitDetails(); }}},
+                        {canvas_});
 
   // The function-by-function report, over the canvas while it is shown.
   frame_read_ = new QGroupBox(QStringLiteral(" 分析成果 "), this);
@@ -467,7 +472,29 @@ void FormXgFenXi::RunAnalysis() {
   text_show_->setText(Q(run.StatusLine));
   text_show_->setToolTip(Q(run.StatusToolTip));
   canvas_->DrawScene(run.Scene);
+  details_ready_ = is_data_mode_ && run.FitOk && !settings.FixedParameters && function_index_ >= 1 &&
+                   function_index_ <= 28;
+  details_form_ = function_index_;
+  details_mode_ = settings.LinearTermMode;
   if (!run.FitOk) ShowMessage(this, QString::fromUtf8(kGraphFitFaultText), QString::fromUtf8(kGraphFitFaultTitle));
+}
+
+void FormXgFenXi::ShowFitDetails() {
+  if (!details_ready_) return;
+  const int form = details_form_;
+  const int mode = details_mode_;
+  const std::string x_name = state_.selection.XName.empty() ? "X" : state_.selection.XName;
+  const std::string y_name = state_.selection.YName.empty() ? "Y" : state_.selection.YName;
+  FormNiHeXiangQing window(
+      [this, form, mode, x_name, y_name](double level) {
+        BusyCursor busy;
+        NamedFitDetails d = OneVariableDetails(form, mode, plot_.PointCount, plot_.YValues, plot_.XValues, true, level,
+                                               true, x_name);
+        d.response_name = y_name;
+        return d;
+      },
+      combo_fx_->currentText() + QStringLiteral("   Y：") + Q(y_name) + QStringLiteral("   X：") + Q(x_name), this);
+  window.exec();
 }
 
 void FormXgFenXi::ReportAllFunctions() {

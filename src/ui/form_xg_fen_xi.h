@@ -42,11 +42,17 @@ class FormXgFenXi : public QDialog {
   void OnShunXu();
   void SetAxisManual(bool vertical, bool manual);
   void SetParametersFixed(bool fixed);
+  void ShowFitDetails();
 
   AppState& state_;
   PlotData plot_;
   bool is_data_mode_ = false;
   int function_index_ = 1;
+  // The fit last drawn has details: data mode, fitted (not hand-set), forms
+  // 1..28; its form and linear-term mode.
+  bool details_ready_ = false;
+  int details_form_ = 1;
+  int details_mode_ = 1;
   std::uint32_t back_colour_;
 
   ClickableLabel* label_name_ = nullptr;

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTableView>
 #include <QTest>
 
 #include "data/grid_reading.h"
@@ -19,7 +22,9 @@
 #include "ui/form_xg_chu_li.h"
 #include "ui/form_xg_fen_xi.h"
 #include "ui/platform/clickable_label.h"
+#include "ui/form_ni_he_xiang_qing.h"
 #include "ui/platform/plot_canvas.h"
+#include "ui/platform/spreadsheet_grid.h"
 #include "ui_test_support.h"
 
 using namespace chengheng;
@@ -135,6 +140,42 @@ class GraphWindowTest : public QObject {
     Find<QPushButton>(&w, "dcButFenXi")->click();
     QCOMPARE(Text(&w, "TextCS_2"), QStringLiteral("0"));
     QVERIFY(Text(&w, "TextShow").startsWith(QStringLiteral("拟合标准差 S = ")));
+  }
+
+  // The fit details open from the graph (Ctrl+D) after a fit, show the
+  // straight line's figures, follow the level and copy as TAB-separated text.
+  void fitDetailsFromTheGraph() {
+    AppState state;
+    SelectDemo(state, 2, 1);
+    FormXgFenXi w(state);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(Find<QLabel>(&w, "LabelGengDuo")->text().contains(QStringLiteral("更多分析…")));
+    w.RunAnalysis();
+    QString estimate, lower95, lower99, copied, residual_header;
+    bool opened = false;
+    OnNextModal<FormNiHeXiangQing>([&](FormNiHeXiangQing* d) {
+      opened = true;
+      auto* parameters = Find<SpreadsheetGrid>(d, "SheetCanShu");
+      estimate = parameters->CellText(2, 2);
+      lower95 = parameters->CellText(2, 6);
+      Find<QComboBox>(d, "ComboShuiPing")->setCurrentIndex(2);
+      lower99 = parameters->CellText(2, 6);
+      residual_header = Find<SpreadsheetGrid>(d, "SheetCanCha")->CellText(1, 4);
+      auto* view = parameters->findChild<QTableView*>();
+      view->setFocus();
+      QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+      copied = QGuiApplication::clipboard()->text();
+      d->reject();
+    });
+    QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier);
+    QTRY_VERIFY(opened);
+    QCOMPARE(estimate, QStringLiteral("34.878606888361"));
+    QCOMPARE(lower95, QStringLiteral("26.1745985149419"));
+    QVERIFY(lower99 != lower95);
+    QCOMPARE(residual_header, QStringLiteral("拟合值"));
+    QVERIFY2(copied.startsWith(QStringLiteral("参数\t估计值\t标准误差")), qPrintable(copied));
   }
 
   void swappingAndAxes() {

@@ -44,12 +44,13 @@ QString StartFolder() {
   return QDir::homePath();
 }
 
-QString Ask(QWidget* parent, const QString& title, bool save) {
-  QFileDialog dialog(parent, title, StartFolder(), QStringLiteral("文本文件( .txt) (*.txt)"));
+QString Ask(QWidget* parent, const QString& title, bool save, const QString& filter = QStringLiteral("文本文件( .txt) (*.txt)"),
+            const QString& suffix = QStringLiteral("txt")) {
+  QFileDialog dialog(parent, title, StartFolder(), filter);
   dialog.setObjectName(QStringLiteral("CommonDialog1"));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.setDefaultSuffix(suffix);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setProxyModel(new ChineseFileColumns(&dialog));
@@ -62,5 +63,8 @@ QString Ask(QWidget* parent, const QString& title, bool save) {
 
 QString AskOpenFileName(QWidget* parent, const QString& title) { return Ask(parent, title, false); }
 QString AskSaveFileName(QWidget* parent, const QString& title) { return Ask(parent, title, true); }
+QString AskSaveCsvFileName(QWidget* parent, const QString& title) {
+  return Ask(parent, title, true, QStringLiteral("CSV 文件( .csv) (*.csv)"), QStringLiteral("csv"));
+}
 
 }  // namespace chengheng

@@ -13,5 +13,7 @@ namespace chengheng {
 // file itself: the caller asks in its own words.
 QString AskOpenFileName(QWidget* parent, const QString& title);
 QString AskSaveFileName(QWidget* parent, const QString& title);
+// The same dialog for a CSV file ("CSV 文件( .csv)", default extension .csv).
+QString AskSaveCsvFileName(QWidget* parent, const QString& title);
 
 }  // namespace chengheng

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "reports/fit_details_report.h"
+
+class QComboBox;
+class QLabel;
+
+namespace chengheng {
+
+class SpreadsheetGrid;
+
+// The residuals of a fit drawn against X or against the fitted values,
+// with the zero line.
+class ResidualPlot : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ResidualPlot(QWidget* parent = nullptr);
+  void SetPoints(std::vector<double> along, std::vector<double> residuals, const QString& along_name);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<double> along_;
+  std::vector<double> residuals_;
+  QString along_name_;
+};
+
+// The fit details window (拟合详情): the parameter table, the figures of
+// the whole fit, the residual table and the residual plot of one fit, at a
+// confidence level the user chooses. The tables copy with Ctrl+C (TAB
+// separated) and the residual table saves as CSV.
+class FormNiHeXiangQing : public QDialog {
+  Q_OBJECT
+
+ public:
+  // compute gives the details at a level (0.90, 0.95, 0.99), per-point
+  // figures included.
+  using Compute = std::function<NamedFitDetails(double level)>;
+  FormNiHeXiangQing(Compute compute, const QString& subject, QWidget* parent = nullptr);
+
+ private:
+  void BuildControls(const QString& subject);
+  void OnLevelChoice();
+  void ShowPlot();
+  void OnSave();
+
+  Compute compute_;
+  NamedFitDetails details_;
+  QComboBox* combo_shui_ping_ = nullptr;
+  QComboBox* combo_tu_ = nullptr;
+  SpreadsheetGrid* sheet_can_shu_ = nullptr;
+  SpreadsheetGrid* sheet_tong_ji_ = nullptr;
+  SpreadsheetGrid* sheet_can_cha_ = nullptr;
+  ResidualPlot* plot_ = nullptr;
+  QLabel* label_zhu_ = nullptr;
+};
+
+// The entry to the analyses beyond a window's own: a link-style label
+// "更多分析…" that opens a menu of them, the same menu as the context menu
+// of the given widgets and as the shortcut Ctrl+D. Each action runs its
+// function; `available` tells whether it can run now (otherwise the menu
+// shows it disabled).
+struct MoreAnalysis {
+  QString caption;
+  std::function<bool()> available;
+  std::function<void()> run;
+};
+QLabel* MakeMoreAnalysisEntry(QWidget* window, double x_twips, double y_twips, std::vector<MoreAnalysis> actions,
+                              const std::vector<QWidget*>& context_widgets);
+
+}  // namespace chengheng
