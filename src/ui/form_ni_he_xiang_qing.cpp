@@ -208,7 +208,7 @@ QLabel* MakeMoreAnalysisEntry(QWidget* window, double x_twips, double y_twips, s
   label->setObjectName(QStringLiteral("LabelGengDuo"));
   label->setToolTip(QStringLiteral("拟合详情等更多分析（Ctrl+D）"));
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  PlaceTwips(label, x_twips, y_twips, 1500, 390);
+  PlaceTwips(label, x_twips, y_twips, 1250, 390);
   auto shared = std::make_shared<std::vector<MoreAnalysis>>(std::move(actions));
   const auto show_menu = [window, shared](const QPoint& global) {
     QMenu menu(window);
@@ -233,6 +233,34 @@ QLabel* MakeMoreAnalysisEntry(QWidget* window, double x_twips, double y_twips, s
     if (!shared->empty() && (!shared->front().available || shared->front().available())) shared->front().run();
   });
   return label;
+}
+
+void ShowMultivariateDetails(QWidget* parent, const MultivariateTable& table, int y_column,
+                             const MultivariateModel& model) {
+  const std::string y_name = y_column >= 0 && y_column < static_cast<int>(table.TableNames.size())
+                                 ? table.TableNames[static_cast<std::size_t>(y_column)]
+                                 : std::string();
+  FormNiHeXiangQing window(
+      [&](double level) {
+        BusyCursor busy;
+        return MultivariateDetails(table, y_column, model, level, true);
+      },
+      QStringLiteral("多元线性回归   Y：X%1").arg(y_column, 2, 10, QChar('0')) +
+          (y_name.empty() ? QString() : QStringLiteral("(") + Q(y_name) + QStringLiteral(")")),
+      parent);
+  window.exec();
+}
+
+void ShowCombinationDetails(QWidget* parent, const CombinationResult& result) {
+  FormNiHeXiangQing window(
+      [&](double level) {
+        BusyCursor busy;
+        return CombinationDetails(result, level, true);
+      },
+      result.p >= 3 ? QStringLiteral("组合回归   Y = A + B*U + C*V + D*W")
+                    : (result.p == 2 ? QStringLiteral("组合回归   Y = A + B*U + C*V") : QStringLiteral("组合回归   Y = A + B*U")),
+      parent);
+  window.exec();
 }
 
 }  // namespace chengheng

@@ -75,4 +75,9 @@ struct MoreAnalysis {
 QLabel* MakeMoreAnalysisEntry(QWidget* window, double x_twips, double y_twips, std::vector<MoreAnalysis> actions,
                               const std::vector<QWidget*>& context_widgets);
 
+// The details window of a multivariate model or of a combination fit.
+void ShowMultivariateDetails(QWidget* parent, const MultivariateTable& table, int y_column,
+                             const MultivariateModel& model);
+void ShowCombinationDetails(QWidget* parent, const CombinationResult& result);
+
 }  // namespace chengheng

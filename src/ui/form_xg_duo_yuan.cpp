@@ -20,6 +20,7 @@
 #include "reports/regression_messages.h"
 #include "reports/report_common.h"
 #include "ui/platform/background_run.h"
+#include "ui/form_ni_he_xiang_qing.h"
 #include "ui/platform/clickable_label.h"
 #include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
@@ -136,6 +137,11 @@ void FormXgDuoYuan::BuildControls() {
     connect(l, &ClickableLabel::clicked, this, &FormXgDuoYuan::ShowReportPanel);
   }
 
+  MakeMoreAnalysisEntry(this, 13700, 180,
+                        {{QStringLiteral("拟合详情"), [this] { return details_ready_; },
+                          [this] { ShowMultivariateDetails(this, table_, details_y_, details_model_); }}},
+                        {label_rr_, label_qq_, label_xg_show_});
+
   frame_read_ = new QGroupBox(QStringLiteral(" 分析成果 "), this);
   frame_read_->setObjectName(QStringLiteral("FrameRead"));
   PlaceTwips(frame_read_, 150, 1020, 11700, 9000);
@@ -182,6 +188,7 @@ void FormXgDuoYuan::ShowInstruction(bool mended) {
 }
 
 void FormXgDuoYuan::ClearResults() {
+  details_ready_ = false;
   text_rr_->clear();
   text_qq_->clear();
   label_xg_show_->setText(kEightSpaces);
@@ -408,6 +415,9 @@ void FormXgDuoYuan::RunAnalysis() {
   text_read_->setPlainText(Q(BuildMultivariateReport(in)));
   ShowInstruction(fit.mended);
   label_xg_show_->setText(QStringLiteral("显示相关分析结果"));
+  details_model_ = model;
+  details_y_ = y;
+  details_ready_ = true;
 }
 
 }  // namespace chengheng

@@ -58,6 +58,11 @@ class FormXgDuoYuan : public QDialog {
   AppState& state_;
   BackgroundRun run_;  // the fit, off the interface thread
   MultivariateTable table_;
+  // The model of the last solved run, for its details (until a setting
+  // changes).
+  bool details_ready_ = false;
+  MultivariateModel details_model_;
+  int details_y_ = 0;
   bool checks_enabled_ = false;
   int selected_count_ = 0;
   QString saved_instruction_;

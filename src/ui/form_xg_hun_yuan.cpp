@@ -14,6 +14,8 @@
 #include "reports/regression_messages.h"
 #include "reports/report_common.h"
 #include "picture/twips.h"
+#include "ui/form_ni_he_xiang_qing.h"
+#include "ui/platform/control_table.h"
 #include "ui/platform/ui_helpers.h"
 
 namespace chengheng {
@@ -149,6 +151,10 @@ void FormXgHunYuan::BuildControls() {
   MakeLabel(this, "Label2", QStringLiteral("拟合相关系数 R ="), 6360, 6990, 2000, 360);
   MakeLabel(this, "Label4", QStringLiteral("拟合标准差 S ="), 6360, 7470, 2000, 360);
   label6_ = MakeLabel(this, "Label6", QString(), 6360, 7950, 2000, 360);
+  MakeMoreAnalysisEntry(this, 4500, 270,
+                        {{QStringLiteral("拟合详情"), [this] { return details_ready_; },
+                          [this] { ShowCombinationDetails(this, details_); }}},
+                        {Control<QLabel>(this, "Label2"), Control<QLabel>(this, "Label4"), label6_});
   const char* const c_names[] = {"TextC1", "TextC2", "TextC3"};
   const char* const c_tips[] = {"相关系数大于0.8时为高度相关", "拟合后的标准误差，此值越小越好",
                                 "拟合后的分布概率，此值越接近100%越好"};
@@ -205,6 +211,7 @@ void FormXgHunYuan::Load() {
 }
 
 void FormXgHunYuan::ClearFitDisplay() {
+  details_ready_ = false;
   for (QLineEdit* t : text_cs_) t->clear();
   if (notice_shown_) text_read_->setPlainText(HintText());
   notice_shown_ = false;
@@ -291,6 +298,7 @@ CombinationSetup FormXgHunYuan::Setup() const {
 }
 
 void FormXgHunYuan::RunCombination() {
+  details_ready_ = false;
   CombinationResult r;
   {
     BusyCursor busy;
@@ -311,6 +319,8 @@ void FormXgHunYuan::RunCombination() {
   text_c1_->setText(Q(t.R));
   text_c2_->setText(Q(t.S));
   text_c3_->setText(Q(t.T));
+  details_ = r;
+  details_ready_ = true;
   // Beside the parameters: the exact check replaced the prescribed figures.
   if (r.mended != notice_shown_) {
     text_read_->setPlainText(r.mended ? QString::fromUtf8(kFitRecomputedNotice.data(), kFitRecomputedNotice.size())

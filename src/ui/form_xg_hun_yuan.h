@@ -56,6 +56,9 @@ class FormXgHunYuan : public QDialog {
   QLineEdit* text_c3_ = nullptr;
   QPlainTextEdit* text_read_ = nullptr;
   bool notice_shown_ = false;  // text_read_ holds the recomputation notice
+  // The last solved fit, for its details (until a setting changes).
+  bool details_ready_ = false;
+  CombinationResult details_;
 };
 
 }  // namespace chengheng

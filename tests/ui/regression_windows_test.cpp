@@ -18,8 +18,10 @@
 #include "numeric/number_text.h"
 #include "reports/report_common.h"
 #include "ui/app_state.h"
+#include "ui/form_ni_he_xiang_qing.h"
 #include "ui/form_xg_duo_yuan.h"
 #include "ui/form_xg_hun_yuan.h"
+#include "ui/platform/spreadsheet_grid.h"
 #include "ui_test_support.h"
 
 using namespace chengheng;
@@ -84,6 +86,55 @@ class RegressionWindowsTest : public QObject {
     QVERIFY(!Find<QCheckBox>(&w, "CheckYX_1")->isChecked());
     QCOMPARE(Find<QCheckBox>(&w, "CheckYX_1")->text(), QStringLiteral("---"));
     QCOMPARE(Find<QLabel>(&w, "Label04")->text(), QStringLiteral("8"));
+  }
+
+  // The fit details open from both windows after a run (Ctrl+D), not
+  // before; Y = 1 + 2 X1 + 3 X2 is a perfect fit, so the standard errors
+  // are 0 and the tests "—".
+  void fitDetailsFromBothWindows() {
+    AppState state;
+    ReadExact(state);
+    const auto open_details = [](QDialog* w) -> QStringList {
+      QString estimate, t_value, vif;
+      bool opened = false;
+      testing_support::OnNextModal<FormNiHeXiangQing>([&](FormNiHeXiangQing* d) {
+        opened = true;
+        auto* sheet = Find<SpreadsheetGrid>(d, "SheetCanShu");
+        estimate = sheet->CellText(3, 2);
+        t_value = sheet->CellText(3, 4);
+        vif = sheet->CellText(1, 8);
+        d->reject();
+      });
+      QTest::keyClick(w, Qt::Key_D, Qt::ControlModifier);
+      if (!QTest::qWaitFor([&] { return opened; })) return {QStringLiteral("the details did not open")};
+      return QStringList{estimate, t_value, vif};
+    };
+    {
+      FormXgDuoYuan w(state);
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      Find<QCheckBox>(&w, "CheckCS_4")->click();  // leave Z out
+      Find<QPushButton>(&w, "dcButFenXi")->click();
+      QCOMPARE(open_details(&w), (QStringList{QStringLiteral("2"), QStringLiteral("—"), QStringLiteral("VIF")}));
+    }
+    FormXgHunYuan h(state);
+    h.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h));
+    bool opened_before_run = false;
+    QTimer::singleShot(200, &h, [&] {
+      if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != &h) {
+        opened_before_run = true;
+        modal->close();
+      }
+    });
+    QTest::keyClick(&h, Qt::Key_D, Qt::ControlModifier);
+    QTest::qWait(300);
+    QVERIFY(!opened_before_run);  // no fit yet: nothing opens
+    Find<QCheckBox>(&h, "CheckCs_3")->click();
+    Find<QComboBox>(&h, "ComboXZ_1")->setCurrentIndex(1);
+    Find<QComboBox>(&h, "ComboXZ_4")->setCurrentIndex(2);
+    Find<QPushButton>(&h, "dcButFenXi")->click();
+    QCOMPARE(open_details(&h), (QStringList{QStringLiteral("2"), QStringLiteral("—"), QStringLiteral("VIF")}));
   }
 
   void multivariateRunAndDomainRule() {
