@@ -314,8 +314,9 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
   fmpz_mul(den_vn.get(), den.get(), vn);
   Integer hat, fit, resid, room, num, divisor;
   bool out_of_range = false;
+  RationalRounder rounder;
   const auto round = [&](const fmpz* a, const fmpz* b, long exp2) {
-    const double v = RoundRational(a, b, exp2, out_of_range);
+    const double v = rounder.Round(a, b, exp2, out_of_range);
     return out_of_range ? (fmpz_sgn(a) * fmpz_sgn(b) < 0 ? -kInfinity : kInfinity) : v;
   };
   for (int i = 0; i < m; ++i) {

@@ -55,11 +55,14 @@ void SetScaled(fmpz* z, const Binary& b, long common) {
   fmpz_mul_2exp(z, z, static_cast<ulong>(shift));
 }
 
-double RoundRational(const fmpz* num, const fmpz* den, long exp2, bool& out_of_range) {
+double RationalRounder::Round(const fmpz* num, const fmpz* den, long exp2, bool& out_of_range) {
   out_of_range = false;
   if (fmpz_is_zero(num)) return 0.0;
   const bool negative = fmpz_sgn(num) != fmpz_sgn(den);
-  Integer a, b, q, r;
+  Integer& a = a_;
+  Integer& b = b_;
+  Integer& q = q_;
+  Integer& r = r_;
   fmpz_abs(a.get(), num);
   fmpz_abs(b.get(), den);
   // a / b lies in [2^(k-1), 2^(k+1)); scale it to [2^54, 2^56) and take the
@@ -94,6 +97,11 @@ double RoundRational(const fmpz* num, const fmpz* den, long exp2, bool& out_of_r
     return 0.0;
   }
   return negative ? -magnitude : magnitude;
+}
+
+double RoundRational(const fmpz* num, const fmpz* den, long exp2, bool& out_of_range) {
+  RationalRounder rounder;
+  return rounder.Round(num, den, exp2, out_of_range);
 }
 
 double RationalMagnitude(const fmpz* num, const fmpz* den, long exp2) {

@@ -65,6 +65,16 @@ void SetScaled(fmpz* z, const Binary& b, long common);
 // magnitude passes the largest finite double.
 double RoundRational(const fmpz* num, const fmpz* den, long exp2, bool& out_of_range);
 
+// RoundRational with its working integers kept between calls, for many
+// roundings in a row.
+class RationalRounder {
+ public:
+  double Round(const fmpz* num, const fmpz* den, long exp2, bool& out_of_range);
+
+ private:
+  Integer a_, b_, q_, r_;
+};
+
 // The same as a magnitude for comparisons with tolerances: +infinity when
 // it passes the largest double.
 double RationalMagnitude(const fmpz* num, const fmpz* den, long exp2);
