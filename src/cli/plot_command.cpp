@@ -99,6 +99,11 @@ PlotRun BuildRun(const Args& a, const CommonOptions& o) {
   choice.FunctionIndex = ParseForm(a, "--form", 1);
   choice.LinearTermMode = ParseMode(a);
   choice.Swapped = a.Flag("--swap");
+  if (const auto bands = a.Value("--bands")) {
+    const int level = ParseInt(*bands, "--bands");
+    if (level != 90 && level != 95 && level != 99) throw CliError(kUsageStatus, "--bands must be 90, 95 or 99");
+    choice.BandLevel = level / 100.0;
+  }
   choice.ErrorBaseline = o.error_baseline;
   choice.ErrorBaselineText = o.error_baseline_text;
   choice.DisplayPattern = ws.DisplayPattern;
@@ -213,7 +218,9 @@ std::optional<CommandSpec> PlotCommand() {
       "With FILE: the points of Y against X, automatic axes, and the fitted curve of form I with\n"
       "the linear term mode. With --function: the curve of form I over its demonstration ranges,\n"
       "parameters A = 0 and 1 for each other parameter the form shows. The picture is 800 x 600\n"
-      "pixels (12000 x 9000 twips); --k sets the error baseline of T in the status line.",
+      "pixels (12000 x 9000 twips); --k sets the error baseline of T in the status line. --bands\n"
+      "draws the confidence band of the fitted curve (light blue) and the prediction band (light\n"
+      "green) at that level over the range of X of the points (not for the square-root forms).",
       {{"FILE", "the data file (- reads standard input)"}},
       {{"-o", "OUT.png|OUT.svg", "the picture to write"},
        {"--y", "COL", "column of Y"},
@@ -221,6 +228,7 @@ std::optional<CommandSpec> PlotCommand() {
        {"--form", "0..28", "function form of the fitted curve (default 1)"},
        {"--mode", "0|1", "linear term mode: 0 + A, 1 + A + B*X (default 1; with --function 0)"},
        {"--swap", "", "exchange X and Y"},
+       {"--bands", "90|95|99", "draw the confidence and prediction bands at this level"},
        {"--function", "0..28", "draw function form I without data"},
        {"--params", "A,B,C,D", "parameters of --function, replacing the defaults from the left"}},
       Run};

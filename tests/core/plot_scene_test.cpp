@@ -1,6 +1,9 @@
 #include "graph/plot_scene.h"
+#include "reports/fit_details_report.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <bit>
 #include <cmath>
@@ -304,6 +307,40 @@ TEST_F(DemoRun, PointsAndCurve) {
       ASSERT_GT(c->X1, curve[i - 1]->X1) << i;
     }
   }
+}
+
+// Bands on request only: under the points, inside the frame, the prediction
+// band outside the confidence band, which holds the fitted line.
+TEST_F(DemoRun, BandsOnRequest) {
+  EXPECT_TRUE(ItemsOf(run.Scene, ScenePart::Bands).empty());
+  DataRunChoice choice;
+  choice.BandLevel = 0.95;
+  const PlotRun with = FirstDataRun(sel, choice);
+  const auto bands = ItemsOf(with.Scene, ScenePart::Bands);
+  ASSERT_GT(bands.size(), 1000u);
+  const CanvasLayout& l = with.Scene.Layout;
+  for (const SceneItem* b : bands) {
+    ASSERT_TRUE(b->Colour == kConfidenceBandColour || b->Colour == kPredictionBandColour);
+    ASSERT_TRUE(b->X1 >= l.PlotLeft && b->X2 <= l.PlotRight && b->Y1 >= l.PlotTop && b->Y1 <= l.PlotBottom);
+  }
+  // Everything else is drawn as without bands, and the bands come before the points.
+  const auto first_band = std::find_if(with.Scene.Items.begin(), with.Scene.Items.end(),
+                                       [](const SceneItem& i) { return i.Part == ScenePart::Bands; });
+  const auto first_point = std::find_if(with.Scene.Items.begin(), with.Scene.Items.end(),
+                                        [](const SceneItem& i) { return i.Part == ScenePart::Points; });
+  EXPECT_LT(first_band, first_point);
+  EXPECT_EQ(with.Scene.Items.size() - bands.size(), run.Scene.Items.size());
+
+  // At the mean of X the straight line's bands are narrowest and hold the fit.
+  const FitDetails d = OneVariableDetails(1, 1, data.PointCount, data.YValues, data.XValues, true, 0.95, false, "X").details;
+  double mean = 0;
+  for (int i = 1; i <= data.PointCount; ++i) mean += data.XValues[static_cast<std::size_t>(i)] / data.PointCount;
+  const PointIntervals at = IntervalsAt(d, std::vector<double>{0, mean});
+  ASSERT_TRUE(at.ok);
+  EXPECT_LT(at.prediction_lower, at.confidence_lower);
+  EXPECT_LT(at.confidence_lower, at.fitted);
+  EXPECT_LT(at.fitted, at.confidence_upper);
+  EXPECT_LT(at.confidence_upper, at.prediction_upper);
 }
 
 TEST_F(DemoRun, SwitchesOfTheWindow) {

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "fitting/function_catalogue.h"
+#include "fitting/one_variable.h"
+#include "inference/fit_details.h"
+#include "reports/fit_details_report.h"
 #include "numeric/display_width.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_error.h"
@@ -74,6 +77,56 @@ void AddTicks(SceneWriter& out, ScenePart part, const std::vector<AxisTick>& tic
     out.Line(part, t.X1, t.Y1, t.X2, t.Y2, t.Labelled ? kCanvasBlack : kCanvasGrey);
     if (t.Labelled) out.Text(part, t.LabelX, t.LabelY, kLabelFontSize, t.Label);
   }
+}
+
+void AddBands(SceneWriter& out, const PlotSceneInput& in, const CanvasLayout& layout) {
+  const AxisScale& ya = in.YAxis;
+  const AxisScale& xa = in.XAxis;
+  const auto segment = [&](double x1, double y1, double x2, double y2, std::uint32_t colour) {
+    if (!(ya.AxisStart <= y1 && y1 <= ya.AxisEnd && ya.AxisStart <= y2 && y2 <= ya.AxisEnd)) return;
+    if (!(xa.AxisStart <= x1 && x2 <= xa.AxisEnd)) return;
+    const auto cx1 = CanvasXOf(layout, xa, x1);
+    const auto cy1 = CanvasYOf(layout, ya, y1);
+    const auto cx2 = CanvasXOf(layout, xa, x2);
+    const auto cy2 = CanvasYOf(layout, ya, y2);
+    if (cx1 && cy1 && cx2 && cy2) out.Line(ScenePart::Bands, *cx1, *cy1, *cx2, *cy2, colour);
+  };
+  for (std::size_t i = 1; i < in.Bands.size(); ++i) {
+    const BandSample& a = in.Bands[i - 1];
+    const BandSample& b = in.Bands[i];
+    segment(a.X, a.PredictionLower, b.X, b.PredictionLower, kPredictionBandColour);
+    segment(a.X, a.PredictionUpper, b.X, b.PredictionUpper, kPredictionBandColour);
+    segment(a.X, a.ConfidenceLower, b.X, b.ConfidenceLower, kConfidenceBandColour);
+    segment(a.X, a.ConfidenceUpper, b.X, b.ConfidenceUpper, kConfidenceBandColour);
+  }
+}
+
+// The bands of form i fitted to the points, at `samples` x evenly over
+// [x_low, x_high]; empty when the fit has no details there.
+std::vector<BandSample> ComputeBands(const PlotData& data, int form, int mode, double level, double x_low,
+                                     double x_high) {
+  std::vector<BandSample> bands;
+  if (form < 1 || form > 28 || IsTwoValuedForm(form) || !(x_high > x_low)) return bands;
+  const FitDetails details =
+      OneVariableDetails(form, mode, data.PointCount, data.YValues, data.XValues, true, level, false, "X").details;
+  if (details.status != DetailsStatus::kReady) return bands;
+  constexpr int kSamples = 400;
+  std::vector<double> xs(kSamples + 1, 0.0);
+  const std::vector<double> zeros(kSamples + 1, 0.0);
+  for (int j = 1; j <= kSamples; ++j) xs[static_cast<std::size_t>(j)] = x_low + (x_high - x_low) * (j - 1) / (kSamples - 1);
+  OneVariableFitter sampler(mode, kSamples, zeros, xs, false, 0.15);
+  int p = 0;
+  const Matrix* design = sampler.Design(form, p);
+  if (design == nullptr) return bands;
+  std::vector<double> row(static_cast<std::size_t>(p) + 1, 0.0);
+  for (int j = 1; j <= kSamples; ++j) {
+    for (int k = 1; k <= p; ++k) row[static_cast<std::size_t>(k)] = (*design)(j, k);
+    const PointIntervals at = IntervalsAt(details, row);
+    if (!at.ok) continue;
+    bands.push_back({xs[static_cast<std::size_t>(j)], at.confidence_lower, at.confidence_upper, at.prediction_lower,
+                     at.prediction_upper});
+  }
+  return bands;
 }
 
 void AddCurve(SceneWriter& out, const PlotSceneInput& in, const CanvasLayout& layout) {
@@ -225,6 +278,7 @@ PlotScene BuildPlotScene(const PlotSceneInput& in) {
   AddTicks(out, ScenePart::VerticalTicks, VerticalAxisTicks(l, in.YAxis));
 
   const bool axes_drawable = l.Valid && AxisDrawable(in.YAxis) && AxisDrawable(in.XAxis);
+  if (!in.Bands.empty() && axes_drawable) AddBands(out, in, l);
   if (in.IsDataMode && axes_drawable) {
     const int held = static_cast<int>(std::min(in.YValues.size(), in.XValues.size())) - 1;
     const int n = std::min(in.PointCount, held);
@@ -289,6 +343,10 @@ PlotRun RunGraph(const PlotData& data, const GraphRunSettings& settings, const R
       for (const double p : {run.Params.A, run.Params.B, run.Params.C, run.Params.D}) {
         run.ParameterTexts.push_back(ParameterBoxText(p));
       }
+      if (fit.ok && settings.BandLevel > 0) {
+        in.Bands = ComputeBands(data, settings.FunctionIndex, settings.LinearTermMode, settings.BandLevel, data.XMin,
+                                data.XMax);
+      }
     }
     run.StatusLine = GraphStatusLine(run.Quality.S, run.Quality.T, settings.ErrorBaselineText,
                                      settings.DisplayPattern, run.Mended);
@@ -321,6 +379,7 @@ PlotRun FirstDataRun(const AnalysisSelection& selection, const DataRunChoice& ch
   s.ErrorBaseline = choice.ErrorBaseline;
   s.ErrorBaselineText = choice.ErrorBaselineText;
   s.DisplayPattern = choice.DisplayPattern;
+  s.BandLevel = choice.BandLevel;
   return RunGraph(data, s);
 }
 

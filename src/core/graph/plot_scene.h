@@ -25,6 +25,10 @@ inline constexpr std::uint32_t kCanvasWhite = 0xFFFFFF;
 inline constexpr std::uint32_t kCanvasBlack = 0x000000;
 inline constexpr std::uint32_t kCanvasGrey = 8421504;  // 808080
 inline constexpr std::uint32_t kCanvasBlue = 0xFF0000;
+// The bands around a fitted curve: light blue for the confidence band of
+// the mean, light green for the prediction band (blue-green-red order).
+inline constexpr std::uint32_t kConfidenceBandColour = 0xFFB48C;  // 8CB4FF
+inline constexpr std::uint32_t kPredictionBandColour = 0x8CD28C;  // 8CD28C
 inline constexpr double kCanvasWidthTwips = 12000;
 inline constexpr double kCanvasHeightTwips = 9000;
 inline constexpr double kTitleFontSize = 16;
@@ -119,6 +123,7 @@ enum class ScenePart {
   Points,
   CorrelationLine,
   Curve,
+  Bands,
 };
 
 // One drawing operation, in twips on the canvas (origin top left, vertical
@@ -145,6 +150,14 @@ struct PlotScene {
   std::vector<SceneItem> Items;  // in drawing order; the first is the background
 };
 
+// The bands of a fit at one x: the confidence interval of the mean response
+// and the prediction interval of one new observation.
+struct BandSample {
+  double X = 0;
+  double ConfidenceLower = 0, ConfidenceUpper = 0;
+  double PredictionLower = 0, PredictionUpper = 0;
+};
+
 // Everything a run draws from. The point lists are indexed 1..PointCount and
 // must outlive the call.
 struct PlotSceneInput {
@@ -167,6 +180,9 @@ struct PlotSceneInput {
   int FunctionIndex = 1;
   int LinearTermMode = 1;
   FitParameters Params;
+  // When not empty, drawn as lines under the points and the curve (in
+  // increasing X, segments with an end outside the vertical axis left out).
+  std::vector<BandSample> Bands;
 };
 
 // The drawing of a run, in order: background; the frame (four black lines
@@ -207,6 +223,10 @@ struct GraphRunSettings {
   double ErrorBaseline = 0.15;
   std::string ErrorBaselineText = "15％";
   std::string DisplayPattern = "0.000000#########";
+  // Above 0: a fitted curve (data mode, forms 1..28 but the square-root
+  // forms) gets its confidence and prediction bands at this level over the
+  // range of X of the points.
+  double BandLevel = 0;
 };
 
 // A run of the graph window, ready to show.
@@ -239,6 +259,7 @@ struct DataRunChoice {
   int FunctionIndex = 1;
   int LinearTermMode = 1;
   bool Swapped = false;
+  double BandLevel = 0;  // above 0: the bands at this level (GraphRunSettings::BandLevel)
   double ErrorBaseline = 0.15;
   std::string ErrorBaselineText = "15％";
   std::string DisplayPattern = "0.000000#########";
