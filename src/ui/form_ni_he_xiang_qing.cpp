@@ -216,6 +216,10 @@ QLabel* MakeMoreAnalysisEntry(QWidget* window, double x_twips, double y_twips, s
     for (const MoreAnalysis& a : *shared) {
       QAction* action = menu.addAction(a.caption);
       action->setEnabled(!a.available || a.available());
+      if (a.checked) {
+        action->setCheckable(true);
+        action->setChecked(a.checked());
+      }
       QObject::connect(action, &QAction::triggered, window, a.run);
     }
     menu.exec(global);

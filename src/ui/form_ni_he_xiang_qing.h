@@ -71,6 +71,7 @@ struct MoreAnalysis {
   QString caption;
   std::function<bool()> available;
   std::function<void()> run;
+  std::function<bool()> checked = {};  // when set, the item is a switch showing this state
 };
 QLabel* MakeMoreAnalysisEntry(QWidget* window, double x_twips, double y_twips, std::vector<MoreAnalysis> actions,
                               const std::vector<QWidget*>& context_widgets);

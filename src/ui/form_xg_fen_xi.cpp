@@ -173,7 +173,13 @@ void FormXgFenXi::BuildControls() {
   canvas_->setObjectName(QStringLiteral("PictSC"));
   PlaceTwips(canvas_, 120, 720, 12000, 9000);
   MakeMoreAnalysisEntry(this, 4800, 270,
-                        {{QStringLiteral("拟合详情"), [this] { return details_ready_; }, [this] { ShowFitDetails(); }}},
+                        {{QStringLiteral("拟合详情"), [this] { return details_ready_; }, [this] { ShowFitDetails(); }},
+                         {QStringLiteral("显示95%置信带与预测带"), [this] { return is_data_mode_; },
+                          [this] {
+                            band_level_ = band_level_ > 0 ? 0 : 0.95;
+                            RunAnalysis();
+                          },
+                          [this] { return band_level_ > 0; }}},
                         {canvas_});
 
   // The function-by-function report, over the canvas while it is shown.
@@ -438,6 +444,7 @@ void FormXgFenXi::RunAnalysis() {
                      ToNumber(S(text_cs_[2]->text())), ToNumber(S(text_cs_[3]->text()))};
   settings.FunctionIndex = function_index_;
   settings.LinearTermMode = combo_die_jia_->currentIndex();
+  settings.BandLevel = band_level_;
   settings.CentreCross = check_lian_xian_->isChecked();
   settings.AxisTitles = check_zhou_ming_->isChecked();
   settings.Curve = check_han_shu_->isChecked();

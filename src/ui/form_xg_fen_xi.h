@@ -53,6 +53,7 @@ class FormXgFenXi : public QDialog {
   bool details_ready_ = false;
   int details_form_ = 1;
   int details_mode_ = 1;
+  double band_level_ = 0;  // above 0: the fitted curve's bands at this level
   std::uint32_t back_colour_;
 
   ClickableLabel* label_name_ = nullptr;
