@@ -183,8 +183,7 @@ int Fit(const Args& a, const CommonOptions& o) {
   NamedFitDetails details;
   if (fit.ok && request.Wanted()) {
     details = OneVariableDetails(form, mode, plot.PointCount, plot.YValues, plot.XValues, true, request.level,
-                                 request.residuals.has_value(), s.selection.XName.empty() ? "X" : s.selection.XName);
-    details.response_name = s.selection.YName.empty() ? "Y" : s.selection.YName;
+                                 request.residuals.has_value(), s.selection.XName, s.selection.YName);
     AppendDetails(request, details, text);
   }
   Emit(text, o);

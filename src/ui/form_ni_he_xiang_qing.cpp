@@ -118,18 +118,19 @@ void ResidualPlot::paintEvent(QPaintEvent*) {
   }
 }
 
-FormNiHeXiangQing::FormNiHeXiangQing(Compute compute, const QString& subject, QWidget* parent)
+FormNiHeXiangQing::FormNiHeXiangQing(Compute compute, QWidget* parent)
     : QDialog(parent), compute_(std::move(compute)) {
   setObjectName(QStringLiteral("FormNiHeXiangQing"));
   setModal(true);
   SetUpFixedWindow(this, QStringLiteral(" 澄衡"), 15150, 8850);
   setFont(SongFont(11));
   details_ = compute_(0.95);
-  BuildControls(subject);
+  BuildControls();
   OnLevelChoice();
 }
 
-void FormNiHeXiangQing::BuildControls(const QString& subject) {
+void FormNiHeXiangQing::BuildControls() {
+  const QString subject = Q(details_.subject);
   MakeControls(this, kControls);
   SetTitleLook(Control<QLabel>(this, "LabelName"));
   auto* label_subject = Control<QLabel>(this, "LabelSubject");
@@ -241,16 +242,11 @@ QLabel* MakeMoreAnalysisEntry(QWidget* window, double x_twips, double y_twips, s
 
 void ShowMultivariateDetails(QWidget* parent, const MultivariateTable& table, int y_column,
                              const MultivariateModel& model) {
-  const std::string y_name = y_column >= 0 && y_column < static_cast<int>(table.TableNames.size())
-                                 ? table.TableNames[static_cast<std::size_t>(y_column)]
-                                 : std::string();
   FormNiHeXiangQing window(
       [&](double level) {
         BusyCursor busy;
         return MultivariateDetails(table, y_column, model, level, true);
       },
-      QStringLiteral("多元线性回归   Y：X%1").arg(y_column, 2, 10, QChar('0')) +
-          (y_name.empty() ? QString() : QStringLiteral("(") + Q(y_name) + QStringLiteral(")")),
       parent);
   window.exec();
 }
@@ -261,8 +257,6 @@ void ShowCombinationDetails(QWidget* parent, const CombinationResult& result) {
         BusyCursor busy;
         return CombinationDetails(result, level, true);
       },
-      result.p >= 3 ? QStringLiteral("组合回归   Y = A + B*U + C*V + D*W")
-                    : (result.p == 2 ? QStringLiteral("组合回归   Y = A + B*U + C*V") : QStringLiteral("组合回归   Y = A + B*U")),
       parent);
   window.exec();
 }

@@ -43,10 +43,10 @@ class FormNiHeXiangQing : public QDialog {
   // compute gives the details at a level (0.90, 0.95, 0.99), per-point
   // figures included.
   using Compute = std::function<NamedFitDetails(double level)>;
-  FormNiHeXiangQing(Compute compute, const QString& subject, QWidget* parent = nullptr);
+  explicit FormNiHeXiangQing(Compute compute, QWidget* parent = nullptr);
 
  private:
-  void BuildControls(const QString& subject);
+  void BuildControls();
   void OnLevelChoice();
   void ShowPlot();
   void OnSave();

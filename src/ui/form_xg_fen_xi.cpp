@@ -490,17 +490,13 @@ void FormXgFenXi::ShowFitDetails() {
   if (!details_ready_) return;
   const int form = details_form_;
   const int mode = details_mode_;
-  const std::string x_name = state_.selection.XName.empty() ? "X" : state_.selection.XName;
-  const std::string y_name = state_.selection.YName.empty() ? "Y" : state_.selection.YName;
   FormNiHeXiangQing window(
-      [this, form, mode, x_name, y_name](double level) {
+      [this, form, mode](double level) {
         BusyCursor busy;
-        NamedFitDetails d = OneVariableDetails(form, mode, plot_.PointCount, plot_.YValues, plot_.XValues, true, level,
-                                               true, x_name);
-        d.response_name = y_name;
-        return d;
+        return OneVariableDetails(form, mode, plot_.PointCount, plot_.YValues, plot_.XValues, true, level, true,
+                                  state_.selection.XName, state_.selection.YName);
       },
-      combo_fx_->currentText() + QStringLiteral("   Y：") + Q(y_name) + QStringLiteral("   X：") + Q(x_name), this);
+      this);
   window.exec();
 }
 

@@ -289,8 +289,8 @@ TEST(FitDetails, EdgeCases) {
 TEST(FitDetailsReport, ResidualCsvAndMissingFigures) {
   const std::vector<double> x = {0, 1, 2, 3, 4, 5, 6};
   const std::vector<double> y = {0, 2.1, 3.9, 6.2, 7.8, 10.1, 12.2};
-  NamedFitDetails fit = OneVariableDetails(1, 1, 6, y, x, true, 0.95, true, "温度,℃");
-  fit.response_name = "产量";
+  const NamedFitDetails fit = OneVariableDetails(1, 1, 6, y, x, true, 0.95, true, "温度,℃", "产量");
+  EXPECT_EQ(fit.subject, "线性函数   Y：产量   X：温度,℃");
   ASSERT_EQ(fit.details.status, DetailsStatus::kReady);
   EXPECT_EQ(fit.parameter_names, (std::vector<std::string>{"A", "B"}));
   const std::string csv = ResidualsCsv(fit);

@@ -1,7 +1,5 @@
 #include "inference/fit_details.h"
 
-#include <flint/fmpq.h>
-
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
@@ -12,19 +10,6 @@
 
 namespace chengheng {
 namespace {
-
-class Rational {
- public:
-  Rational() { fmpq_init(v_); }
-  ~Rational() { fmpq_clear(v_); }
-  Rational(const Rational&) = delete;
-  Rational& operator=(const Rational&) = delete;
-  fmpq* get() { return v_; }
-  const fmpq* get() const { return v_; }
-
- private:
-  fmpq_t v_;
-};
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -51,6 +36,24 @@ void DivideBy(fmpq* q, long by) {
   Integer divisor;
   fmpz_set_si(divisor.get(), by);
   fmpq_div_fmpz(q, q, divisor.get());
+}
+
+// out = 1 − x (out may be x).
+void OneMinus(fmpq* out, const fmpq* x) {
+  Rational one;
+  fmpq_one(one.get());
+  fmpq_sub(out, one.get(), x);
+}
+
+// The sum of squares of scaled column k about its mean, G(k, k) −
+// G(0, k)²/G(0, 0), column 0 being the constant.
+void CentredSquares(fmpq* out, const IntegerMatrix& gram, int k) {
+  Integer square;
+  fmpz_mul(square.get(), gram.at(0, k), gram.at(0, k));
+  Rational mean_part;
+  fmpq_set_fmpz_frac(mean_part.get(), square.get(), gram.at(0, 0));
+  fmpq_set_fmpz(out, gram.at(k, k));
+  fmpq_sub(out, out, mean_part.get());
 }
 
 // ln(q·2^exp2) for q > 0, without forming q as a double.
@@ -173,13 +176,10 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
 
   // The total sum of squares about the mean (about 0 without a constant).
   Rational tss;
-  fmpq_set_fmpz(tss.get(), gram.at(q, q));
   if (model.constant) {
-    Rational mean_part;
-    Integer square;
-    fmpz_mul(square.get(), gram.at(0, q), gram.at(0, q));
-    fmpq_set_fmpz_frac(mean_part.get(), square.get(), gram.at(0, 0));
-    fmpq_sub(tss.get(), tss.get(), mean_part.get());
+    CentredSquares(tss.get(), gram, q);
+  } else {
+    fmpq_set_fmpz(tss.get(), gram.at(q, q));
   }
   const int intercept = model.constant ? 1 : 0;
   Rational unexplained;  // RSS / TSS
@@ -187,8 +187,7 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
   if (has_tss) {
     fmpq_div(unexplained.get(), rss.get(), tss.get());
     Rational r2;
-    fmpq_one(r2.get());
-    fmpq_sub(r2.get(), r2.get(), unexplained.get());
+    OneMinus(r2.get(), unexplained.get());
     s.r_squared = Round(r2.get(), 0);
   } else {
     s.r_squared = std::numeric_limits<double>::quiet_NaN();
@@ -206,9 +205,7 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
     Rational adjusted;
     fmpq_mul_si(adjusted.get(), unexplained.get(), m - intercept);
     DivideBy(adjusted.get(), df);
-    Rational one;
-    fmpq_one(one.get());
-    fmpq_sub(adjusted.get(), one.get(), adjusted.get());
+    OneMinus(adjusted.get(), adjusted.get());
     s.adjusted_r_squared = Round(adjusted.get(), 0);
   } else {
     s.adjusted_r_squared = std::numeric_limits<double>::quiet_NaN();
@@ -248,12 +245,7 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
     if (model.constant && k > 0 && model.p >= 2) {
       // VIF = (X'X)⁻¹(k, k)·Σ(X − X̄)², the powers of two cancelling.
       Rational centred;
-      Rational mean_part;
-      Integer square;
-      fmpz_mul(square.get(), gram.at(0, k), gram.at(0, k));
-      fmpq_set_fmpz_frac(mean_part.get(), square.get(), gram.at(0, 0));
-      fmpq_set_fmpz(centred.get(), gram.at(k, k));
-      fmpq_sub(centred.get(), centred.get(), mean_part.get());
+      CentredSquares(centred.get(), gram, k);
       fmpq_mul_fmpz(centred.get(), centred.get(), inv.at(k, k));
       fmpq_div_fmpz(centred.get(), centred.get(), den.get());
       d.has_vif = true;

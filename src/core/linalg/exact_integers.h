@@ -1,6 +1,7 @@
 #pragma once
 
 #include <flint/flint.h>
+#include <flint/fmpq.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 
@@ -12,8 +13,8 @@
 
 namespace chengheng {
 
-// The building blocks of the exact arithmetic: FLINT's integers and integer
-// matrices owned in C++, and doubles taken apart into integers and powers of
+// The building blocks of the exact arithmetic: FLINT's integers, rationals
+// and integer matrices owned in C++, and doubles taken apart into integers and powers of
 // two. Every finite double is m·2^e with an integer m, so sums, products and
 // the solutions of linear systems built from doubles are rational numbers
 // that these integers hold without any rounding.
@@ -29,6 +30,19 @@ class Integer {
 
  private:
   fmpz_t v_;
+};
+
+class Rational {
+ public:
+  Rational() { fmpq_init(v_); }
+  ~Rational() { fmpq_clear(v_); }
+  Rational(const Rational&) = delete;
+  Rational& operator=(const Rational&) = delete;
+  fmpq* get() { return v_; }
+  const fmpq* get() const { return v_; }
+
+ private:
+  fmpq_t v_;
 };
 
 class IntegerMatrix {

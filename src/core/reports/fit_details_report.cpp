@@ -46,7 +46,8 @@ std::string DetailsRefusal(DetailsStatus status) {
 }
 
 NamedFitDetails OneVariableDetails(int i, int mode, int n, std::span<const double> y, std::span<const double> x,
-                                   bool split, double level, bool with_points, const std::string& x_name) {
+                                   bool split, double level, bool with_points, const std::string& x_name,
+                                   const std::string& y_name) {
   NamedFitDetails out;
   if (i < 1 || i > 28 || n < 1 || static_cast<std::size_t>(n) >= y.size() ||
       static_cast<std::size_t>(n) >= x.size()) {
@@ -63,7 +64,10 @@ NamedFitDetails OneVariableDetails(int i, int mode, int n, std::span<const doubl
     out.parameter_names.push_back("C");
     if (TermsOfForm(i).two) out.parameter_names.push_back("D");
   }
-  out.regressor_names = {x_name};
+  out.regressor_names = {x_name.empty() ? "X" : x_name};
+  out.response_name = y_name.empty() ? "Y" : y_name;
+  out.subject = FunctionCatalogue()[static_cast<std::size_t>(i)].FunctionName + "   Y：" + out.response_name +
+                "   X：" + out.regressor_names.front();
   out.regressors = Matrix(n + 1, 2);
   out.y.assign(y.begin(), y.begin() + n + 1);
   for (int j = 1; j <= n; ++j) out.regressors(j, 1) = x[static_cast<std::size_t>(j)];
@@ -71,25 +75,27 @@ NamedFitDetails OneVariableDetails(int i, int mode, int n, std::span<const doubl
   return out;
 }
 
+std::string TaggedColumnName(const MultivariateTable& table, int column) {
+  const std::string tag = "X" + FormatByPattern(column, "00");
+  const std::string& name = column >= 0 && column < static_cast<int>(table.TableNames.size())
+                                ? table.TableNames[static_cast<std::size_t>(column)]
+                                : std::string();
+  return name.empty() ? tag : tag + "(" + name + ")";
+}
+
 NamedFitDetails MultivariateDetails(const MultivariateTable& table, int y_column, const MultivariateModel& model,
                                     double level, bool with_points) {
   NamedFitDetails out;
   if (model.m < 1 || model.p < 1 || static_cast<int>(model.ColumnMap.size()) <= model.p) return out;
   out.details = ComputeFitDetails(LinearModel{model.m, model.p, true, model.Y, &model.X}, level, with_points);
-  const auto tagged = [&](int column) {
-    const std::string tag = "X" + FormatByPattern(column, "00");
-    const std::string& name = column >= 0 && column < static_cast<int>(table.TableNames.size())
-                                  ? table.TableNames[static_cast<std::size_t>(column)]
-                                  : std::string();
-    return name.empty() ? tag : tag + "(" + name + ")";
-  };
   out.parameter_names = {"A"};
   for (int j = 1; j <= model.p; ++j) {
     const int column = model.ColumnMap[static_cast<std::size_t>(j)];
     out.parameter_names.push_back("X" + FormatByPattern(column, "00"));
-    out.regressor_names.push_back(tagged(column));
+    out.regressor_names.push_back(TaggedColumnName(table, column));
   }
-  out.response_name = tagged(y_column);
+  out.response_name = TaggedColumnName(table, y_column);
+  out.subject = "多元线性回归   Y：" + out.response_name;
   out.regressors = model.X;
   out.y.assign(model.Y.begin(), model.Y.begin() + std::min<std::ptrdiff_t>(model.m + 1, std::ssize(model.Y)));
   return out;
@@ -108,6 +114,8 @@ NamedFitDetails CombinationDetails(const CombinationResult& result, double level
   }
   out.regressors = result.terms;
   out.y = result.y;
+  out.subject = "组合回归   Y = A";
+  for (int j = 1; j <= result.p; ++j) out.subject += std::string(" + ") + letters[j] + "*" + terms[j - 1];
   return out;
 }
 

@@ -22,6 +22,7 @@ struct NamedFitDetails {
   std::string response_name = "Y";
   std::vector<double> y;                     // y(1..n)
   std::string note;                          // one line under the details, or empty
+  std::string subject;                       // which fit: the model and its columns, one line
 };
 
 // The note of the square-root forms, whose window S takes each point's
@@ -31,10 +32,16 @@ inline constexpr std::string_view kTwoValuedDetailsNote =
 
 // The details of one-variable form i (1..28) in linear-term mode `mode`
 // over points (x(j), y(j)), j = 1..n, as the fit solves it (split as in
-// FitOneVariable); x_name names X in the residual table. Form 0 and the
-// forms beyond the catalogue have none (status kInvalid).
+// FitOneVariable); x_name and y_name name X and Y ("X" and "Y" when
+// empty). Form 0 and the forms beyond the catalogue have none (status
+// kInvalid).
 NamedFitDetails OneVariableDetails(int i, int mode, int n, std::span<const double> y, std::span<const double> x,
-                                   bool split, double level, bool with_points, const std::string& x_name);
+                                   bool split, double level, bool with_points, const std::string& x_name = "X",
+                                   const std::string& y_name = "Y");
+
+// A column of the multivariate table as the details name it: its tag X01..
+// with its name in brackets when it has one.
+std::string TaggedColumnName(const MultivariateTable& table, int column);
 
 // The details of a multivariate run's model (after its transforms and
 // pre-treatments): parameters A and the regressors' tags X01.., residual
