@@ -83,7 +83,7 @@ void ResidualPlot::SetPoints(std::vector<double> along, std::vector<double> resi
 void ResidualPlot::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF frame = QRectF(rect()).adjusted(44, 12, -12, -30);
+  const QRectF frame = QRectF(rect()).adjusted(64, 12, -12, -30);
   p.setPen(QColor(0, 0, 0));
   p.drawRect(frame);
   p.drawText(QRectF(frame.left(), frame.bottom() + 4, frame.width(), 22), Qt::AlignCenter, along_name_);
@@ -109,6 +109,22 @@ void ResidualPlot::paintEvent(QPaintEvent*) {
   if (r_high == 0) r_high = 1;
   const auto px = [&](double x) { return frame.left() + 6 + (x - x_low) / (x_high - x_low) * (frame.width() - 12); };
   const auto py = [&](double r) { return frame.center().y() - r / r_high * (frame.height() / 2 - 6); };
+  // The scale's ends: ±the largest residual at the top and bottom, 0 on
+  // the dashed line, the smallest and largest abscissa under the corners.
+  p.save();
+  QFont small = p.font();
+  small.setPointSizeF(small.pointSizeF() * 0.75);
+  p.setFont(small);
+  const auto tick = [](double v) { return QString::number(v, 'g', 4); };
+  const double r_top = py(r_high), r_bottom = py(-r_high);
+  for (const auto& [y, value] : {std::pair{r_top, r_high}, std::pair{frame.center().y(), 0.0}, std::pair{r_bottom, -r_high}}) {
+    p.drawText(QRectF(24, y - 8, frame.left() - 28, 16), Qt::AlignRight | Qt::AlignVCenter, tick(value));
+  }
+  const double bottom = frame.bottom() + 2;
+  p.drawText(QRectF(frame.left(), bottom, frame.width() / 3, 14), Qt::AlignLeft | Qt::AlignTop, tick(x_low));
+  p.drawText(QRectF(frame.right() - frame.width() / 3, bottom, frame.width() / 3, 14), Qt::AlignRight | Qt::AlignTop,
+             tick(x_high));
+  p.restore();
   p.setPen(QPen(QColor(160, 160, 160), 1, Qt::DashLine));
   p.drawLine(QPointF(frame.left(), frame.center().y()), QPointF(frame.right(), frame.center().y()));
   p.setPen(QPen(QColor(0, 0, 200), 1.2));

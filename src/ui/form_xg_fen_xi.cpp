@@ -172,15 +172,20 @@ void FormXgFenXi::BuildControls() {
   canvas_ = new PlotCanvas(this);
   canvas_->setObjectName(QStringLiteral("PictSC"));
   PlaceTwips(canvas_, 120, 720, 12000, 9000);
-  MakeMoreAnalysisEntry(this, 4800, 270,
-                        {{QStringLiteral("拟合详情"), [this] { return details_ready_; }, [this] { ShowFitDetails(); }},
-                         {QStringLiteral("显示95%置信带与预测带"), [this] { return is_data_mode_; },
-                          [this] {
-                            band_level_ = band_level_ > 0 ? 0 : 0.95;
-                            RunAnalysis();
-                          },
-                          [this] { return band_level_ > 0; }}},
-                        {canvas_});
+  // The bands at one of the three levels, or none: choosing the level that
+  // is shown switches them off.
+  std::vector<MoreAnalysis> more{
+      {QStringLiteral("拟合详情"), [this] { return details_ready_; }, [this] { ShowFitDetails(); }}};
+  for (const int percent : {90, 95, 99}) {
+    const double level = percent / 100.0;
+    more.push_back({QStringLiteral("显示%1%置信带与预测带").arg(percent), [this] { return is_data_mode_; },
+                    [this, level] {
+                      band_level_ = band_level_ == level ? 0 : level;
+                      RunAnalysis();
+                    },
+                    [this, level] { return band_level_ == level; }});
+  }
+  MakeMoreAnalysisEntry(this, 4800, 270, std::move(more), {canvas_});
 
   // The function-by-function report, over the canvas while it is shown.
   frame_read_ = new QGroupBox(QStringLiteral(" 分析成果 "), this);

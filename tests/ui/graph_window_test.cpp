@@ -1,14 +1,17 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "data/grid_reading.h"
 #include "data/text_file.h"
@@ -176,6 +179,52 @@ class GraphWindowTest : public QObject {
     QVERIFY(lower99 != lower95);
     QCOMPARE(residual_header, QStringLiteral("拟合值"));
     QVERIFY2(copied.startsWith(QStringLiteral("参数\t估计值\t标准误差")), qPrintable(copied));
+  }
+
+  // The menu's band items: one level at a time, the shown one switches
+  // them off again; the prediction band's light green appears and goes.
+  void bandsFromTheMenu() {
+    AppState state;
+    SelectDemo(state, 2, 1);
+    FormXgFenXi w(state);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.RunAnalysis();
+    auto* canvas = Find<PlotCanvas>(&w, "PictSC");
+    const auto green = [canvas] {
+      const QImage image = canvas->Image();
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y) == QColor(140, 210, 140) ? 1 : 0;
+      }
+      return count;
+    };
+    QCOMPARE(green(), 0);
+    // Opens the canvas's menu, notes which band item is checked and picks one.
+    const auto pick = [&](const QString& caption) {
+      QStringList checked;
+      QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+          if (a->isChecked()) checked << a->text();
+          if (a->text() == caption) chosen = a;
+        }
+        QVERIFY(chosen != nullptr && chosen->isEnabled());
+        menu->close();
+        chosen->trigger();
+      });
+      emit canvas->customContextMenuRequested(QPoint(10, 10));
+      return checked;
+    };
+    QCOMPARE(pick(QStringLiteral("显示99%置信带与预测带")), QStringList());
+    const int at99 = green();
+    QVERIFY(at99 > 100);
+    QCOMPARE(pick(QStringLiteral("显示90%置信带与预测带")), QStringList{QStringLiteral("显示99%置信带与预测带")});
+    QVERIFY(green() > 100);
+    QCOMPARE(pick(QStringLiteral("显示90%置信带与预测带")), QStringList{QStringLiteral("显示90%置信带与预测带")});
+    QCOMPARE(green(), 0);
   }
 
   void swappingAndAxes() {

@@ -313,9 +313,11 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
   };
   for (int i = 0; i < m; ++i) {
     PointDetails& pt = out.points[static_cast<std::size_t>(i)];
-    fmpz_zero(hat.get());
-    fmpz_zero(fit.get());
-    for (int k = 0; k < q; ++k) {
+    // Started by a product, not from zero: FLINT would release the big
+    // integers' storage on every reset and take it again.
+    fmpz_mul(hat.get(), zinv.at(i, 0), z.at(i, 0));
+    fmpz_mul(fit.get(), w.at(0, 0), z.at(i, 0));
+    for (int k = 1; k < q; ++k) {
       fmpz_addmul(hat.get(), zinv.at(i, k), z.at(i, k));
       fmpz_addmul(fit.get(), w.at(k, 0), z.at(i, k));
     }
