@@ -9,9 +9,10 @@ declare -A allowed=(
   [data]="data numeric"
   [fitting]="fitting data linalg numeric"
   [inference]="inference linalg numeric"
+  [nonlinear]="nonlinear inference linalg numeric"
   [axis]="axis data numeric"
-  [reports]="reports inference fitting data linalg numeric"
-  [graph]="graph reports inference fitting axis data linalg numeric"
+  [reports]="reports nonlinear inference fitting data linalg numeric"
+  [graph]="graph reports nonlinear inference fitting axis data linalg numeric"
 )
 status=0
 for folder in "${!allowed[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -21,6 +22,8 @@
 #include "fitting/transform_catalogue.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_helpers.h"
+#include "nonlinear/formula.h"
+#include "nonlinear/nonlinear_fit.h"
 #include "numeric/to_number.h"
 #include "reports/calculator.h"
 #include "reports/correlation_matrix.h"
@@ -191,6 +194,93 @@ int Fit(const Args& a, const CommonOptions& o) {
     std::cerr << "chengheng-cli: " << kGraphFitFaultText << "\n";
     return kDataStatus;
   }
+  WriteResiduals(request, details);
+  return 0;
+}
+
+// ---- nls -------------------------------------------------------------------
+
+int Nls(const Args& a, const CommonOptions& o) {
+  const auto typed = a.Value("--model");
+  const auto template_key = a.Value("--template");
+  if (typed.has_value() == template_key.has_value()) {
+    throw CliError(kUsageStatus, "nls needs either --model FORMULA or --template NAME");
+  }
+  int template_index = -1;
+  std::string text;
+  if (template_key) {
+    const auto templates = NonlinearTemplates();
+    for (std::size_t t = 0; t < templates.size(); ++t) {
+      if (*template_key == templates[t].key) template_index = static_cast<int>(t);
+    }
+    if (template_index < 0) {
+      std::string names;
+      for (const auto& t : templates) names += std::string(names.empty() ? "" : ", ") + t.key;
+      throw CliError(kUsageStatus, "--template must be one of " + names);
+    }
+    text = templates[static_cast<std::size_t>(template_index)].formula;
+  } else {
+    text = *typed;
+  }
+  FormulaError error;
+  const std::optional<Formula> model = Formula::Parse(text, error);
+  if (!model) throw CliError(kUsageStatus, "--model: " + error.message);
+  int max_iterations = kDefaultNonlinearIterations;
+  if (const auto m = a.Value("--max-iter")) {
+    max_iterations = ParseInt(*m, "--max-iter");
+    if (max_iterations < 1 || max_iterations > 100000) throw CliError(kUsageStatus, "--max-iter must be 1..100000");
+  }
+  const DetailRequest request = ParseDetailRequest(a);
+
+  Workspace ws;
+  LoadWorkspace(RequireFile(a), o, ws, true);
+  const Selection s = SelectColumns(a, ws, true);
+  const PlotData plot = LoadPlotData(s.selection, false);
+
+  // Start values: the template's from the data, then those given by name.
+  const std::vector<std::string>& names = model->Parameters();
+  std::vector<std::optional<double>> start(names.size());
+  if (template_index >= 0) {
+    const std::vector<double> guess = TemplateStartValues(template_index, plot.PointCount, plot.YValues, plot.XValues);
+    for (std::size_t k = 0; k < guess.size() && k < start.size(); ++k) start[k] = guess[k];
+  }
+  if (const auto given = a.Value("--start")) {
+    std::istringstream items(*given);
+    for (std::string item; std::getline(items, item, ',');) {
+      const auto eq = item.find('=');
+      const std::string name = TrimBlanksOf(item.substr(0, eq == std::string::npos ? 0 : eq));
+      const auto at = std::find(names.begin(), names.end(), name);
+      if (eq == std::string::npos || at == names.end()) {
+        throw CliError(kUsageStatus, "--start: \"" + item + "\" is not NAME=VALUE for a parameter of the model");
+      }
+      const std::optional<double> v = ReadPlainDecimal(item.substr(eq + 1));
+      if (!v) throw CliError(kUsageStatus, "--start: the value of " + name + " must be a number, not \"" + item.substr(eq + 1) + "\"");
+      start[static_cast<std::size_t>(at - names.begin())] = *v;
+    }
+  }
+  std::vector<double> b0;
+  std::string missing;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (start[k]) {
+      b0.push_back(*start[k]);
+    } else {
+      missing += (missing.empty() ? "" : ", ") + names[k];
+    }
+  }
+  if (!missing.empty()) {
+    throw CliError(template_index >= 0 ? kDataStatus : kUsageStatus,
+                   template_index >= 0 ? "the data give no start values for this template; give --start " + missing
+                                       : "needs --start values for " + missing);
+  }
+
+  const NonlinearFitResult fit =
+      FitNonlinear(*model, plot.PointCount, plot.YValues, plot.XValues, b0, max_iterations);
+  if (fit.outcome != NonlinearOutcome::kConverged) throw CliError(kDataStatus, fit.message);
+  const NamedFitDetails details = NonlinearDetails(*model, plot.PointCount, plot.YValues, plot.XValues, fit,
+                                                   request.level, request.residuals.has_value(),
+                                                   s.selection.XName, s.selection.YName);
+  std::string out = details.subject + "\r\n" + fit.message + "\r\n" + FitDetailsText(details);
+  Emit(out, o);
   WriteResiduals(request, details);
   return 0;
 }
@@ -454,6 +544,31 @@ std::vector<CommandSpec> CommandTable() {
        {kDataFile},
        {kY, kXOrPoints, {"--form", "0..28", "function form (default 1)"}, kMode, kDetail, kLevel, kResiduals},
        Fit},
+      {"nls", "nonlinear least-squares fit of a typed model",
+       {"nls FILE --y COL --x COL --model FORMULA --start NAME=V[,NAME=V]... [--level 90|95|99] [--max-iter N]"
+        " [--residuals FILE.csv]",
+        "nls FILE --y COL --x COL --template NAME [--start NAME=V,...] [--level 90|95|99] [--max-iter N]"
+        " [--residuals FILE.csv]"},
+       "Fits Y = f(X) by least squares on the original scale (Levenberg-Marquardt with exact\n"
+       "derivatives, finished by Gauss-Newton steps) and prints the fit details: each parameter's\n"
+       "estimate, standard error, t, p and confidence interval (from the Jacobian at the optimum),\n"
+       "then RSS, R², log-likelihood, AIC and BIC. FORMULA is in x with named parameters, e.g.\n"
+       "'b1*(1-exp(-b2*x))': + - * / ^ (or **), parentheses, numbers such as 1.5E-3, pi, and\n"
+       "exp ln log log10 sqrt sin cos tan arctan (log is natural; angles in radians, unlike calc).\n"
+       "Every name other than x, pi and the functions is a parameter. A template (exp, exp-offset,\n"
+       "power, rise, logistic, gauss, michaelis-menten, hill) supplies the model and start values\n"
+       "computed from the data; --start overrides them. A run that does not converge (iteration\n"
+       "limit, divergence, parameters the data do not determine, a model undefined at the start)\n"
+       "prints its reason on standard error and exits 1.",
+       {kDataFile},
+       {kY, kX,
+        {"--model", "FORMULA", "the model, in x with named parameters (quote it for the shell)"},
+        {"--template", "NAME", "a built-in model with start values from the data"},
+        {"--start", "NAME=V,...", "start values by parameter name"},
+        kLevel,
+        {"--max-iter", "N", "at most N damped steps (default 1000)"},
+        kResiduals},
+       Nls},
       {"report", "all function forms, ranked by R",
        {"report FILE --y COL --x COL [--mode 0|1] [--swap]"},
        "Fits forms 1..28 in turn and prints them in catalogue order, then ranked by R.",

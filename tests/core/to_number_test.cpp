@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -26,6 +27,21 @@ TEST(ToNumber, ReadsTheNumericPrefix) {
       {"123456789012345678901234567890", 1.2345678901234568e29},
   };
   for (const auto& c : cases) EXPECT_EQ(ToNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(ReadPlainDecimal, TakesOneWholeDecimalNumberOnly) {
+  const struct {
+    const char* text;
+    std::optional<double> value;
+  } cases[] = {
+      {"12", 12},     {" -2.5\t", -2.5}, {"+7", 7},        {".5", 0.5},     {"5.", 5},
+      {"1E3", 1000},  {"1e-2", 0.01},   {"-1.5E+2", -150}, {"0", 0},
+      {"", {}},       {"  ", {}},       {"12kg", {}},     {"1 2", {}},     {"1,5", {}},
+      {"+-5", {}},    {"--5", {}},      {"1E", {}},       {"2D2", {}},     {"&H1F", {}},
+      {"0x1F", {}},   {"inf", {}},      {"nan", {}},      {"1E999", {}},   {".", {}},
+      {"1.2.3", {}},  {"１２", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadPlainDecimal(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(ToNumber, AnyTextGivesAFiniteNumberQuickly) {

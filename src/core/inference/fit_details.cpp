@@ -91,6 +91,24 @@ struct ExactSolutionState {
   double critical = 0;  // Student's t quantile at the level
 };
 
+double CriticalT(int df, double level) {
+  const boost::math::students_t student(df);
+  return boost::math::quantile(boost::math::complement(student, (1 - level) / 2));
+}
+
+double TwoSidedP(int df, double t) {
+  const boost::math::students_t student(df);
+  return std::isfinite(t) ? 2 * boost::math::cdf(boost::math::complement(student, std::fabs(t))) : 0.0;
+}
+
+void SetLikelihood(FitSummary& s, double log_rss) {
+  const double n = s.n;
+  s.has_likelihood = true;
+  s.log_likelihood = -0.5 * n * (std::log(2 * std::numbers::pi) + 1 - std::log(n) + log_rss);
+  s.aic = -2 * s.log_likelihood + 2.0 * (s.parameters + 1);
+  s.bic = -2 * s.log_likelihood + std::log(n) * (s.parameters + 1);
+}
+
 FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_points) {
   FreeCacheAtThreadEnd();
   FitDetails out;
@@ -217,8 +235,7 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
   DivideBy(variance.get(), df);
   s.sigma = Root(variance.get(), 2 * ey);
 
-  const boost::math::students_t student(df);
-  const double critical = boost::math::quantile(boost::math::complement(student, (1 - level) / 2));
+  const double critical = CriticalT(df, level);
   for (int k = 0; k < q; ++k) {
     ParameterDetails& d = out.parameters[static_cast<std::size_t>(k)];
     const long ek = e[static_cast<std::size_t>(k)];
@@ -238,7 +255,7 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
       const double t = std::sqrt(Round(t2.get(), 0));
       d.has_test = true;
       d.t = fmpz_sgn(w.at(k, 0)) < 0 ? -t : t;
-      d.p_value = std::isfinite(t) ? 2 * boost::math::cdf(boost::math::complement(student, t)) : 0.0;
+      d.p_value = TwoSidedP(df, t);
       d.lower = d.estimate - critical * d.std_error;
       d.upper = d.estimate + critical * d.std_error;
     }
@@ -266,13 +283,7 @@ FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_p
   }
 
   // logL = −n/2·(ln 2π + 1 − ln n + ln RSS); σ is counted as a parameter.
-  if (!perfect) {
-    const double n = m;
-    s.has_likelihood = true;
-    s.log_likelihood = -0.5 * n * (std::log(2 * std::numbers::pi) + 1 - std::log(n) + Log(rss.get(), 2 * ey));
-    s.aic = -2 * s.log_likelihood + 2.0 * (q + 1);
-    s.bic = -2 * s.log_likelihood + std::log(n) * (q + 1);
-  }
+  if (!perfect) SetLikelihood(s, Log(rss.get(), 2 * ey));
 
   {
     auto state = std::make_shared<ExactSolutionState>(q);

@@ -102,6 +102,14 @@ struct FitDetails {
 // the figures of every point.
 FitDetails ComputeFitDetails(const LinearModel& model, double level, bool with_points);
 
+// The pieces shared by every fit's details: Student's t quantile of a
+// two-sided interval at `level` with df degrees of freedom, the two-sided
+// p of a t value, and the log-likelihood, AIC and BIC from n, the number of
+// parameters (both set in s) and ln RSS (RSS > 0).
+double CriticalT(int df, double level);
+double TwoSidedP(int df, double t);
+void SetLikelihood(FitSummary& s, double log_rss);
+
 // The intervals at the level of the details for the regressor values
 // x(1..p) of a new point (element 0 unused): ŷ ± t·s·√(x'(X'X)⁻¹x) and
 // ŷ ± t·s·√(1 + x'(X'X)⁻¹x), the quadratic form and ŷ computed exactly.

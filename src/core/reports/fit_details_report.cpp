@@ -75,6 +75,23 @@ NamedFitDetails OneVariableDetails(int i, int mode, int n, std::span<const doubl
   return out;
 }
 
+NamedFitDetails NonlinearDetails(const Formula& model, int n, std::span<const double> y, std::span<const double> x,
+                                 const NonlinearFitResult& fit, double level, bool with_points,
+                                 const std::string& x_name, const std::string& y_name) {
+  NamedFitDetails out;
+  if (n < 1 || static_cast<std::size_t>(n) >= y.size() || static_cast<std::size_t>(n) >= x.size()) return out;
+  out.details = NonlinearFitDetails(model, n, y, x, fit, level, with_points);
+  out.parameter_names = model.Parameters();
+  out.regressor_names = {x_name.empty() ? "X" : x_name};
+  out.response_name = y_name.empty() ? "Y" : y_name;
+  out.subject = "非线性模型 y = " + model.Text() + "   Y：" + out.response_name + "   X：" + out.regressor_names.front();
+  out.regressors = Matrix(n + 1, 2);
+  out.y.assign(y.begin(), y.begin() + n + 1);
+  for (int j = 1; j <= n; ++j) out.regressors(j, 1) = x[static_cast<std::size_t>(j)];
+  out.note = kNonlinearDetailsNote;
+  return out;
+}
+
 std::string TaggedColumnName(const MultivariateTable& table, int column) {
   const std::string tag = "X" + FormatByPattern(column, "00");
   const std::string& name = column >= 0 && column < static_cast<int>(table.TableNames.size())

@@ -7,6 +7,7 @@
 #include "fitting/combination.h"
 #include "fitting/multivariate.h"
 #include "inference/fit_details.h"
+#include "nonlinear/nonlinear_fit.h"
 #include "numeric/matrix.h"
 #include "reports/report_common.h"
 
@@ -51,6 +52,18 @@ NamedFitDetails MultivariateDetails(const MultivariateTable& table, int y_column
 
 // The details of a solved combination fit: Y = A + B*U [+ C*V [+ D*W]].
 NamedFitDetails CombinationDetails(const CombinationResult& result, double level, bool with_points);
+
+// The note of every nonlinear fit's details: its standard errors and
+// intervals are those of the model's linear approximation at the optimum.
+inline constexpr std::string_view kNonlinearDetailsNote =
+    "注：非线性模型的标准误差、t值、p值与置信区间按最优点处的线性近似（雅可比矩阵）计算。";
+
+// The details of a converged nonlinear fit of model over the points
+// (x(j), y(j)), j = 1..n, named as the one-variable details are; a fit that
+// did not converge has none (status kInvalid).
+NamedFitDetails NonlinearDetails(const Formula& model, int n, std::span<const double> y, std::span<const double> x,
+                                 const NonlinearFitResult& fit, double level, bool with_points,
+                                 const std::string& x_name = "X", const std::string& y_name = "Y");
 
 // The confidence level, the parameter table (参数 估计值 标准误差 t值 p值
 // 下限 上限, and VIF when a parameter has one) and the fit's figures one per line, aligned for a
