@@ -27,7 +27,7 @@ constexpr ControlKind kL = ControlKind::kLabel, kB = ControlKind::kButton, kCo =
 
 constexpr ControlSpec kControls[] = {
     {kL, "LabelName", "拟 合 详 情", 240, 150, 3600, 600},
-    {kL, "LabelSubject", nullptr, 3900, 270, 3500, 390},
+    {kL, "LabelSubject", nullptr, 3900, 120, 3500, 690},
     {kCo, "ComboShuiPing", nullptr, 7500, 210, 1950, 420, "参数区间与检验的置信水平"},
     {kCo, "ComboTu", nullptr, 9550, 210, 1850, 420, "残差图的横轴"},
     {kB, "dcButBaoCun", "保存残差表", 11500, 180, 1650, 480, "将残差表存为 CSV 文件（UTF-8），可用电子表格打开"},
@@ -37,7 +37,23 @@ constexpr ControlSpec kControls[] = {
 
 constexpr double kLevels[] = {0.90, 0.95, 0.99};
 
-// Writes a table of texts into a grid from A1, emptying the rest.
+int Columns(const TextGrid& table) {
+  std::size_t n = 1;
+  for (const auto& row : table) n = std::max(n, row.size());
+  return static_cast<int>(n);
+}
+
+int Rows(const TextGrid& table) { return std::max<int>(static_cast<int>(table.size()), 2); }
+
+}  // namespace
+
+void FillLevelChoice(QComboBox* combo) {
+  for (const char* level : {"置信水平 90%", "置信水平 95%", "置信水平 99%"}) combo->addItem(QString::fromUtf8(level));
+  combo->setCurrentIndex(1);
+}
+
+double ChosenLevel(const QComboBox* combo) { return kLevels[std::clamp(combo->currentIndex(), 0, 2)]; }
+
 void ShowTable(SpreadsheetGrid* sheet, const TextGrid& table) {
   sheet->Edit([&](CellTable& cells) {
     for (int r = 1; r <= cells.Rows(); ++r) {
@@ -50,15 +66,9 @@ void ShowTable(SpreadsheetGrid* sheet, const TextGrid& table) {
   });
 }
 
-int Columns(const TextGrid& table) {
-  std::size_t n = 1;
-  for (const auto& row : table) n = std::max(n, row.size());
-  return static_cast<int>(n);
-}
-
-SpreadsheetGrid* MakeTableSheet(QWidget* parent, const char* name, const TextGrid& table, double x, double y, double w,
-                                double h) {
-  auto* sheet = new SpreadsheetGrid(std::max<int>(static_cast<int>(table.size()), 2), Columns(table), parent);
+SpreadsheetGrid* MakeTableSheet(QWidget* parent, const char* name, int rows, int columns, double x, double y,
+                                double w, double h) {
+  auto* sheet = new SpreadsheetGrid(rows, columns, parent);
   sheet->setObjectName(QString::fromUtf8(name));
   PlaceTwips(sheet, x, y, w, h);
   sheet->SetReadOnly(true);
@@ -66,7 +76,15 @@ SpreadsheetGrid* MakeTableSheet(QWidget* parent, const char* name, const TextGri
   return sheet;
 }
 
-}  // namespace
+SpreadsheetGrid* MakeFiguresSheet(QWidget* parent, const char* name, int rows, double x, double y, double w,
+                                  double h) {
+  SpreadsheetGrid* sheet = MakeTableSheet(parent, name, rows, 2, x, y, w, h);
+  // Names down the left only: the first row holds a figure like the others.
+  sheet->SetStyle(CellRange{1, 2, 1, 2},
+                  CellStyle{.background = QColor(255, 255, 255), .alignment = Qt::AlignRight | Qt::AlignVCenter});
+  sheet->SetStyle(CellRange{1, 1, 1, 1}, CellStyle{.textColor = QColor(0, 0, 0)});
+  return sheet;
+}
 
 ResidualPlot::ResidualPlot(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
@@ -150,11 +168,17 @@ void FormNiHeXiangQing::BuildControls() {
   MakeControls(this, kControls);
   SetTitleLook(Control<QLabel>(this, "LabelName"));
   auto* label_subject = Control<QLabel>(this, "LabelSubject");
-  label_subject->setText(subject);
+  // A subject too long for one line (a typed model with its columns) puts
+  // its columns on a second line; the tooltip holds it whole.
+  label_subject->setWordWrap(true);
+  QString shown = subject;
+  if (label_subject->fontMetrics().horizontalAdvance(subject) > label_subject->width()) {
+    shown.replace(QStringLiteral("   Y："), QStringLiteral("\nY："));
+  }
+  label_subject->setText(shown);
   label_subject->setToolTip(subject);
   combo_shui_ping_ = Control<QComboBox>(this, "ComboShuiPing");
-  for (const char* level : {"置信水平 90%", "置信水平 95%", "置信水平 99%"}) combo_shui_ping_->addItem(QString::fromUtf8(level));
-  combo_shui_ping_->setCurrentIndex(1);
+  FillLevelChoice(combo_shui_ping_);
   connect(combo_shui_ping_, &QComboBox::currentIndexChanged, this, &FormNiHeXiangQing::OnLevelChoice);
   combo_tu_ = Control<QComboBox>(this, "ComboTu");
   combo_tu_->addItem(QStringLiteral("残差对自变量"));
@@ -166,21 +190,19 @@ void FormNiHeXiangQing::BuildControls() {
   label_zhu_->setWordWrap(true);
   SetTextColor(label_zhu_, kDarkRed);
 
-  sheet_can_shu_ = MakeTableSheet(this, "SheetCanShu", ParameterTextGrid(details_), 240, 840, 9600, 2550);
-  sheet_tong_ji_ = MakeTableSheet(this, "SheetTongJi", SummaryTextGrid(details_), 9960, 840, 4940, 4470);
-  // Names down the left only: the first row holds a figure like the others.
-  sheet_tong_ji_->SetStyle(CellRange{1, 2, 1, 2},
-                           CellStyle{.background = QColor(255, 255, 255), .alignment = Qt::AlignRight | Qt::AlignVCenter});
-  sheet_tong_ji_->SetStyle(CellRange{1, 1, 1, 1}, CellStyle{.textColor = QColor(0, 0, 0)});
-  sheet_can_cha_ = MakeTableSheet(this, "SheetCanCha", ResidualTextGrid(details_), 240, 3510, 9600, 4500);
+  const TextGrid parameters = ParameterTextGrid(details_);
+  const TextGrid figures = SummaryTextGrid(details_);
+  const TextGrid residuals = ResidualTextGrid(details_);
+  sheet_can_shu_ = MakeTableSheet(this, "SheetCanShu", Rows(parameters), Columns(parameters), 240, 840, 9600, 2550);
+  sheet_tong_ji_ = MakeFiguresSheet(this, "SheetTongJi", Rows(figures), 9960, 840, 4940, 4470);
+  sheet_can_cha_ = MakeTableSheet(this, "SheetCanCha", Rows(residuals), Columns(residuals), 240, 3510, 9600, 4500);
   plot_ = new ResidualPlot(this);
   plot_->setObjectName(QStringLiteral("PlotCanCha"));
   PlaceTwips(plot_, 9960, 5430, 4940, 2580);
 }
 
 void FormNiHeXiangQing::OnLevelChoice() {
-  const int index = std::clamp(combo_shui_ping_->currentIndex(), 0, 2);
-  details_ = compute_(kLevels[index]);
+  details_ = compute_(ChosenLevel(combo_shui_ping_));
   ShowTable(sheet_can_shu_, ParameterTextGrid(details_));
   ShowTable(sheet_tong_ji_, SummaryTextGrid(details_));
   ShowTable(sheet_can_cha_, ResidualTextGrid(details_));

@@ -62,6 +62,22 @@ class FormNiHeXiangQing : public QDialog {
   QLabel* label_zhu_ = nullptr;
 };
 
+// The read-only grids of a fit's tables, shared by the windows that show
+// them: a grid of rows x columns for a table with names along its top row
+// and its left column (copied with Ctrl+C as TAB-separated text), one for
+// the fit's figures (names down the left only), and the writing of a table
+// of texts into a grid from A1, emptying the rest.
+SpreadsheetGrid* MakeTableSheet(QWidget* parent, const char* name, int rows, int columns, double x, double y,
+                                double w, double h);
+SpreadsheetGrid* MakeFiguresSheet(QWidget* parent, const char* name, int rows, double x, double y, double w,
+                                  double h);
+void ShowTable(SpreadsheetGrid* sheet, const TextGrid& table);
+
+// The confidence levels of a fit's intervals and tests, as a list offers
+// them: fills it with 90%, 95% and 99%, 95% chosen; the level chosen.
+void FillLevelChoice(QComboBox* combo);
+double ChosenLevel(const QComboBox* combo);
+
 // The entry to the analyses beyond a window's own: a link-style label
 // "更多分析…" that opens a menu of them, the same menu as the context menu
 // of the given widgets and as the shortcut Ctrl+D. Each action runs its

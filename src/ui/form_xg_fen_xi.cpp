@@ -21,6 +21,7 @@
 #include "reports/function_report.h"
 #include "graph/graph_window_texts.h"
 #include "reports/report_common.h"
+#include "ui/form_fei_xian_xing.h"
 #include "ui/form_ni_he_xiang_qing.h"
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/control_table.h"
@@ -175,7 +176,9 @@ void FormXgFenXi::BuildControls() {
   // The bands at one of the three levels, or none: choosing the level that
   // is shown switches them off.
   std::vector<MoreAnalysis> more{
-      {QStringLiteral("拟合详情"), [this] { return details_ready_; }, [this] { ShowFitDetails(); }}};
+      {QStringLiteral("拟合详情"), [this] { return details_ready_; }, [this] { ShowFitDetails(); }},
+      {QStringLiteral("非线性模型拟合"), [this] { return is_data_mode_ && plot_.PointCount >= 2; },
+       [this] { ShowNonlinearFit(); }}};
   for (const int percent : {90, 95, 99}) {
     const double level = percent / 100.0;
     more.push_back({QStringLiteral("显示%1%置信带与预测带").arg(percent), [this] { return is_data_mode_; },
@@ -498,10 +501,17 @@ void FormXgFenXi::ShowFitDetails() {
   FormNiHeXiangQing window(
       [this, form, mode](double level) {
         BusyCursor busy;
+        // The plot's own names: with the order swapped X is the selection's Y.
         return OneVariableDetails(form, mode, plot_.PointCount, plot_.YValues, plot_.XValues, true, level, true,
-                                  state_.selection.XName, state_.selection.YName);
+                                  plot_.XAxisName, plot_.YAxisName);
       },
       this);
+  window.exec();
+}
+
+void FormXgFenXi::ShowNonlinearFit() {
+  if (!is_data_mode_ || plot_.PointCount < 2) return;
+  FormFeiXianXing window(plot_, this);
   window.exec();
 }
 

@@ -43,6 +43,8 @@ class FormXgFenXi : public QDialog {
   void SetAxisManual(bool vertical, bool manual);
   void SetParametersFixed(bool fixed);
   void ShowFitDetails();
+  // The nonlinear model window on the points shown (data mode, two or more).
+  void ShowNonlinearFit();
 
   AppState& state_;
   PlotData plot_;

@@ -62,11 +62,22 @@ TEST(NonlinearNist, BothStartsReachTheCertifiedMinimumOrSayTheyFailed) {
       table << c.name << " start " << start << ": " << (converged ? "converged" : run.fit.message) << " params "
             << run.parameters << " SE " << run.errors << " RSS " << run.rss << " iterations " << run.fit.iterations
             << " polish " << run.fit.polish_steps << "\n";
+      // From the far start the damped steps end where b2 is so large that
+      // e^(−b2·x) vanishes at every point: a minimum of sorts whose b2 the
+      // data do not determine, which must not pass for a result.
+      if (std::string(c.name) == "BoxBOD" && start == 1) {
+        EXPECT_EQ(run.fit.outcome, NonlinearOutcome::kSingular);
+      }
       if (converged) {
         EXPECT_TRUE(run.meets_floors) << c.name << " start " << start << " claims convergence: parameters LRE "
                                       << run.parameters << ", SE " << run.errors << ", RSS " << run.rss;
+        // Reached here: every parameter to more than 9.5 digits (the floors
+        // above are what a converged claim must meet at the least).
+        EXPECT_GE(run.parameters, 9.5) << c.name << " start " << start;
       }
-      if (start == 2) EXPECT_TRUE(converged && run.meets_floors) << c.name << ": " << run.fit.message;
+      if (start == 2) {
+        EXPECT_TRUE(converged && run.meets_floors) << c.name << ": " << run.fit.message;
+      }
       if (start == 1 && converged && run.meets_floors) ++far_passes;
     }
   }

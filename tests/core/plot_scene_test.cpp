@@ -309,6 +309,58 @@ TEST_F(DemoRun, PointsAndCurve) {
   }
 }
 
+// Sampled curves come last, each in its colour, as segments between
+// neighbouring samples inside the frame: a sample without a value breaks
+// the curve, a curve off the vertical axis draws nothing, and the rest of
+// the scene is drawn as without them. Marks sized for a taller canvas keep
+// the size they have there.
+TEST_F(DemoRun, SampledCurvesAndMarkSizes) {
+  EXPECT_TRUE(ItemsOf(run.Scene, ScenePart::Curves).empty());
+  PlotSceneInput in = Input();
+  constexpr int kSamples = 101;
+  const AxisScale& xa = in.XAxis;
+  const double gap_low = xa.AxisStart + 0.4 * (xa.AxisEnd - xa.AxisStart);
+  const double gap_high = xa.AxisStart + 0.6 * (xa.AxisEnd - xa.AxisStart);
+  const SceneCurve line = SampleCurve(xa, kSamples, kCanvasBlue, [&](double x, double& y) {
+    y = 100 + x;
+    return x < gap_low || x > gap_high;
+  });
+  ASSERT_EQ(line.Points.size(), static_cast<std::size_t>(kSamples));
+  EXPECT_EQ(line.Points.front().first, xa.AxisStart);
+  EXPECT_EQ(line.Points.back().first, xa.AxisEnd);
+  const int missing = static_cast<int>(std::count_if(line.Points.begin(), line.Points.end(),
+                                                     [](const auto& p) { return std::isnan(p.second); }));
+  ASSERT_GT(missing, 0);
+  in.Curves = {line, SampleCurve(xa, kSamples, kFaintCurveColour, [](double, double& y) {
+                 y = 1e9;
+                 return true;
+               })};
+  const PlotScene s = BuildPlotScene(in);
+  const PlotScene without = BuildPlotScene(Input());
+  const auto curves = ItemsOf(s, ScenePart::Curves);
+  // One missing sample ends one segment and begins the next.
+  EXPECT_EQ(curves.size(), static_cast<std::size_t>(kSamples - 1 - (missing + 1)));
+  ASSERT_EQ(s.Items.size(), without.Items.size() + curves.size());
+  const CanvasLayout& l = s.Layout;
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    const SceneItem* c = curves[i];
+    ASSERT_EQ(c, &s.Items[without.Items.size() + i]);
+    ASSERT_EQ(c->Kind, SceneItemKind::Line);
+    ASSERT_EQ(c->Colour, kCanvasBlue);
+    ASSERT_TRUE(c->X1 >= l.PlotLeft && c->X2 <= l.PlotRight + 1e-9 && c->X1 < c->X2) << i;
+    ASSERT_TRUE(c->Y1 >= l.PlotTop && c->Y1 <= l.PlotBottom && c->Y2 >= l.PlotTop && c->Y2 <= l.PlotBottom) << i;
+  }
+  ExpectDrawable(s);
+  EXPECT_TRUE(SceneFromText(SceneToText(s)));
+
+  in.CanvasHeight = kCanvasHeightTwips / 2;
+  in.MarkCanvasHeight = kCanvasHeightTwips;
+  const PlotScene small = BuildPlotScene(in);
+  EXPECT_EQ(small.Layout.PlotBottom, s.Layout.PlotBottom / 2);
+  EXPECT_EQ(small.Layout.TickUnit, s.Layout.TickUnit);
+  for (const SceneItem* p : ItemsOf(small, ScenePart::Points)) EXPECT_EQ(p->Radius, 30);
+}
+
 // Bands on request only: under the points, inside the frame, the prediction
 // band outside the confidence band, which holds the fitted line.
 TEST_F(DemoRun, BandsOnRequest) {

@@ -179,6 +179,20 @@ class GraphWindowTest : public QObject {
     QVERIFY(lower99 != lower95);
     QCOMPARE(residual_header, QStringLiteral("拟合值"));
     QVERIFY2(copied.startsWith(QStringLiteral("参数\t估计值\t标准误差")), qPrintable(copied));
+
+    // With the order swapped the residual table names X and Y as the plot does.
+    Find<QCheckBox>(&w, "CheckShunXu")->setChecked(true);
+    w.RunAnalysis();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QStringList names;
+    OnNextModal<FormNiHeXiangQing>([&](FormNiHeXiangQing* d) {
+      auto* residuals = Find<SpreadsheetGrid>(d, "SheetCanCha");
+      names << residuals->CellText(1, 2) << residuals->CellText(1, 3);
+      d->reject();
+    });
+    QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier);
+    QTRY_COMPARE(names, (QStringList{QStringLiteral("第二列"), QStringLiteral("第一列")}));
   }
 
   // The menu's band items: one level at a time, the shown one switches

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fitting/function_catalogue.h"
 #include "fitting/one_variable.h"
@@ -79,17 +80,24 @@ void AddTicks(SceneWriter& out, ScenePart part, const std::vector<AxisTick>& tic
   }
 }
 
-void AddBands(SceneWriter& out, const PlotSceneInput& in, const CanvasLayout& layout) {
+// The line from (x1, y1) to (x2, y2) in axis values, x1 <= x2, when both
+// ends lie inside the vertical axis and the pair inside the horizontal one.
+void AddSegment(SceneWriter& out, ScenePart part, const PlotSceneInput& in, const CanvasLayout& layout, double x1,
+                double y1, double x2, double y2, std::uint32_t colour) {
   const AxisScale& ya = in.YAxis;
   const AxisScale& xa = in.XAxis;
+  if (!(ya.AxisStart <= y1 && y1 <= ya.AxisEnd && ya.AxisStart <= y2 && y2 <= ya.AxisEnd)) return;
+  if (!(xa.AxisStart <= x1 && x2 <= xa.AxisEnd)) return;
+  const auto cx1 = CanvasXOf(layout, xa, x1);
+  const auto cy1 = CanvasYOf(layout, ya, y1);
+  const auto cx2 = CanvasXOf(layout, xa, x2);
+  const auto cy2 = CanvasYOf(layout, ya, y2);
+  if (cx1 && cy1 && cx2 && cy2) out.Line(part, *cx1, *cy1, *cx2, *cy2, colour);
+}
+
+void AddBands(SceneWriter& out, const PlotSceneInput& in, const CanvasLayout& layout) {
   const auto segment = [&](double x1, double y1, double x2, double y2, std::uint32_t colour) {
-    if (!(ya.AxisStart <= y1 && y1 <= ya.AxisEnd && ya.AxisStart <= y2 && y2 <= ya.AxisEnd)) return;
-    if (!(xa.AxisStart <= x1 && x2 <= xa.AxisEnd)) return;
-    const auto cx1 = CanvasXOf(layout, xa, x1);
-    const auto cy1 = CanvasYOf(layout, ya, y1);
-    const auto cx2 = CanvasXOf(layout, xa, x2);
-    const auto cy2 = CanvasYOf(layout, ya, y2);
-    if (cx1 && cy1 && cx2 && cy2) out.Line(ScenePart::Bands, *cx1, *cy1, *cx2, *cy2, colour);
+    AddSegment(out, ScenePart::Bands, in, layout, x1, y1, x2, y2, colour);
   };
   for (std::size_t i = 1; i < in.Bands.size(); ++i) {
     const BandSample& a = in.Bands[i - 1];
@@ -98,6 +106,16 @@ void AddBands(SceneWriter& out, const PlotSceneInput& in, const CanvasLayout& la
     segment(a.X, a.PredictionUpper, b.X, b.PredictionUpper, kPredictionBandColour);
     segment(a.X, a.ConfidenceLower, b.X, b.ConfidenceLower, kConfidenceBandColour);
     segment(a.X, a.ConfidenceUpper, b.X, b.ConfidenceUpper, kConfidenceBandColour);
+  }
+}
+
+void AddSampledCurves(SceneWriter& out, const PlotSceneInput& in, const CanvasLayout& layout) {
+  for (const SceneCurve& curve : in.Curves) {
+    for (std::size_t i = 1; i < curve.Points.size(); ++i) {
+      const auto [x1, y1] = curve.Points[i - 1];
+      const auto [x2, y2] = curve.Points[i];
+      AddSegment(out, ScenePart::Curves, in, layout, x1, y1, x2, y2, curve.Colour);
+    }
   }
 }
 
@@ -153,6 +171,25 @@ void AddCurve(SceneWriter& out, const PlotSceneInput& in, const CanvasLayout& la
 }
 
 }  // namespace
+
+SceneCurve SampleCurve(const AxisScale& x_axis, int samples, std::uint32_t colour,
+                       const std::function<bool(double x, double& y)>& f) {
+  SceneCurve curve;
+  curve.Colour = colour;
+  const double low = x_axis.AxisStart;
+  const double high = x_axis.AxisEnd;
+  if (!std::isfinite(low) || !std::isfinite(high) || !(high > low)) return curve;
+  samples = std::max(samples, 2);
+  curve.Points.reserve(static_cast<std::size_t>(samples));
+  for (int j = 0; j < samples; ++j) {
+    // The last sample lands on the axis end exactly, which a running sum would miss.
+    const double x = j == samples - 1 ? high : low + (high - low) * j / (samples - 1);
+    double y = 0;
+    if (!f(x, y) || !std::isfinite(y)) y = std::numeric_limits<double>::quiet_NaN();
+    curve.Points.emplace_back(x, y);
+  }
+  return curve;
+}
 
 AxesSetUp SetUpAxes(const AxisControls& controls, bool is_data_mode, double y_min, double y_max,
                     double x_min, double x_max) {
@@ -233,7 +270,9 @@ FitParameters DefaultParameters(int function_index, int linear_term_mode) {
 PlotScene BuildPlotScene(const PlotSceneInput& in) {
   PlotScene scene;
   const int curve_dots = in.Curve ? (IsTwoValuedForm(in.FunctionIndex) ? 20004 : 10002) : 0;
-  scene.Items.reserve(static_cast<std::size_t>(120 + std::max(in.PointCount, 0) + curve_dots));
+  std::size_t samples = 0;
+  for (const SceneCurve& c : in.Curves) samples += c.Points.size();
+  scene.Items.reserve(static_cast<std::size_t>(120 + std::max(in.PointCount, 0) + curve_dots) + samples);
   scene.CanvasWidth = in.CanvasWidth;
   scene.CanvasHeight = in.CanvasHeight;
   SceneItem background;
@@ -242,7 +281,12 @@ PlotScene BuildPlotScene(const PlotSceneInput& in) {
   background.Colour = in.BackColour;
   scene.Items.push_back(background);
 
-  const CanvasLayout l = ComputeCanvasLayout(in.CanvasWidth, in.CanvasHeight, in.YAxis, in.XAxis);
+  CanvasLayout l = ComputeCanvasLayout(in.CanvasWidth, in.CanvasHeight, in.YAxis, in.XAxis);
+  if (in.MarkCanvasHeight > 0 && l.Valid) {
+    const CanvasLayout marks = ComputeCanvasLayout(in.CanvasWidth, in.MarkCanvasHeight, in.YAxis, in.XAxis);
+    l.TickUnit = marks.TickUnit;
+    l.PointRadius = marks.PointRadius;
+  }
   scene.Layout = l;
   SceneWriter out(scene);
 
@@ -298,6 +342,7 @@ PlotScene BuildPlotScene(const PlotSceneInput& in) {
   }
 
   if (in.Curve && axes_drawable) AddCurve(out, in, l);
+  if (axes_drawable) AddSampledCurves(out, in, l);
   return scene;
 }
 

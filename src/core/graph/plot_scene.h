@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,8 @@ inline constexpr std::uint32_t kCanvasBlue = 0xFF0000;
 // the mean, light green for the prediction band (blue-green-red order).
 inline constexpr std::uint32_t kConfidenceBandColour = 0xFFB48C;  // 8CB4FF
 inline constexpr std::uint32_t kPredictionBandColour = 0x8CD28C;  // 8CD28C
+// A curve drawn faintly beside the fitted one: light grey.
+inline constexpr std::uint32_t kFaintCurveColour = 0xB4B4B4;  // B4B4B4
 inline constexpr double kCanvasWidthTwips = 12000;
 inline constexpr double kCanvasHeightTwips = 9000;
 inline constexpr double kTitleFontSize = 16;
@@ -124,6 +127,7 @@ enum class ScenePart {
   CorrelationLine,
   Curve,
   Bands,
+  Curves,
 };
 
 // One drawing operation, in twips on the canvas (origin top left, vertical
@@ -158,6 +162,19 @@ struct BandSample {
   double PredictionLower = 0, PredictionUpper = 0;
 };
 
+// A curve given by its samples (x, y) in increasing x, drawn as straight
+// lines between consecutive samples; a sample whose y is not finite breaks
+// the curve there.
+struct SceneCurve {
+  std::vector<std::pair<double, double>> Points;
+  std::uint32_t Colour = kCanvasBlue;
+};
+
+// The curve of f at `samples` x evenly over the horizontal axis (at least
+// two); where f gives no value (returns false) the curve has a gap.
+SceneCurve SampleCurve(const AxisScale& x_axis, int samples, std::uint32_t colour,
+                       const std::function<bool(double x, double& y)>& f);
+
 // Everything a run draws from. The point lists are indexed 1..PointCount and
 // must outlive the call.
 struct PlotSceneInput {
@@ -170,6 +187,10 @@ struct PlotSceneInput {
   int PointCount = 0;
   std::span<const double> YValues;
   std::span<const double> XValues;
+  // Above 0: the ticks, the offsets of their labels and the points are sized
+  // as on a canvas this high (so that on a smaller canvas the labels, whose
+  // font size is fixed, keep clear of one another); otherwise CanvasHeight.
+  double MarkCanvasHeight = 0;
   bool CentreCross = false;  // CheckLianXian
   bool AxisTitles = true;    // CheckZhouMing
   std::string Title;         // TextBT
@@ -183,6 +204,9 @@ struct PlotSceneInput {
   // When not empty, drawn as lines under the points and the curve (in
   // increasing X, segments with an end outside the vertical axis left out).
   std::vector<BandSample> Bands;
+  // Curves drawn last, over everything else, each in its colour (a segment
+  // with an end outside either axis left out).
+  std::vector<SceneCurve> Curves;
 };
 
 // The drawing of a run, in order: background; the frame (four black lines
@@ -190,13 +214,15 @@ struct PlotSceneInput {
 // centre cross when asked; the picture title (16 points); the axis titles (11
 // points) when asked; the ticks below and right of the frame with their
 // labels (11 points); the data points in data mode, circles of radius
-// CanvasHeight / 300 inside the window widened by a quarter of each axis;
+// CanvasHeight / 300 (MarkCanvasHeight / 300 when given) inside the window
+// widened by a quarter of each axis;
 // the correlation line at (CanvasWidth * 0.1, CanvasHeight * 0.925) in data
 // mode; and, when asked, the curve: from XAxis.AxisStart in steps of
 // CurveSampleStep while x <= XAxis.AxisEnd (about 10001 samples), every
-// value of the form inside the vertical axis as a blue circle of radius 6.
+// value of the form inside the vertical axis as a blue circle of radius 6;
+// last, the given curves in order.
 // When an axis failed (GridStep NumericErrorValue) or the layout cannot be
-// computed, the ticks, points and curve are left out; no item ever carries a
+// computed, the ticks, points and curves are left out; no item ever carries a
 // coordinate that is not finite.
 PlotScene BuildPlotScene(const PlotSceneInput& input);
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kHeader = "chengheng-scene 1\n";
 constexpr int kLastKind = static_cast<int>(SceneItemKind::Text);
-constexpr int kLastPart = static_cast<int>(ScenePart::Bands);
+constexpr int kLastPart = static_cast<int>(ScenePart::Curves);
 
 void PutNumber(std::string& out, double v) {
   char buffer[64];
