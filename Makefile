@@ -6,7 +6,11 @@ CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench fuzz install clean
+.PHONY: all deps configure build program run test bench fuzz install clean
+
+# The build's own progress is enough: no "Entering directory" lines from the
+# makes it runs.
+MAKEFLAGS += --no-print-directory
 
 all: build
 
@@ -21,7 +25,18 @@ configure: $(BUILD)/CMakeCache.txt
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The programs alone; the tests and benchmarks are built by `make test` and
+# `make bench`.
+program: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target chengheng chengheng-cli chengheng-plot
+
+run: program
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+	  echo "make run: no display. Run the program with a virtual one:  xvfb-run -a ./$(BUILD)/chengheng"; \
+	  echo "          or take a look offscreen:  QT_QPA_PLATFORM=offscreen ./$(BUILD)/chengheng"; \
+	  echo "          (chengheng-cli does the same analyses without any display: ./$(BUILD)/chengheng-cli --help)"; \
+	  exit 1; \
+	fi
 	./$(BUILD)/chengheng
 
 test: build
