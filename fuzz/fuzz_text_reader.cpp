@@ -2,7 +2,8 @@
 // numeric-prefix reader on arbitrary bytes. None may crash, hang or let a
 // value that is not finite into the workspace; and writing is idempotent
 // after one pass: what a table written and read again holds, it holds again
-// after a second round (the first round may normalise).
+// after a second round (the first round may normalise). A read that also
+// notes what it changed reads the same table.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,10 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static chengheng::Workspace ws;
   static chengheng::Workspace second;
   static chengheng::Workspace third;
+  static chengheng::Workspace noted;
+  chengheng::ReadNotes notes;
   for (bool labels_always : {true, false}) {
     chengheng::ResetWorkspace(ws);
     chengheng::ReadDataText(text, labels_always, ",", ws);
     CheckWorkspace(ws);
+    chengheng::ResetWorkspace(noted);
+    chengheng::ReadDataText(text, labels_always, ",", noted, &notes);
+    CheckSameTable(ws, noted);
+    chengheng::ReadNoteLines(notes);
     const std::string once = chengheng::WriteDataText(ws, labels_always, ",");
     chengheng::ResetWorkspace(second);
     chengheng::ReadDataText(once, labels_always, ",", second);

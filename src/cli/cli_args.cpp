@@ -5,6 +5,17 @@
 #include <iterator>
 
 namespace chengheng::cli {
+namespace {
+
+// The option's first name; an option kept out of the help lists has none
+// there, and goes by its long name.
+std::string OptionName(const CLI::Option* option) {
+  std::string name = option->get_name();
+  if (name.empty() && !option->get_lnames().empty()) name = "--" + option->get_lnames().front();
+  return name;
+}
+
+}  // namespace
 
 Args::Args(const CLI::App& parsed) {
   for (const CLI::Option* option : parsed.get_options()) {
@@ -12,9 +23,9 @@ Args::Args(const CLI::App& parsed) {
     if (option->get_positional()) {
       positional_.insert(positional_.end(), option->results().begin(), option->results().end());
     } else if (option->get_expected_max() == 0) {
-      if (option->as<bool>()) flags_.insert(option->get_name());  // --swap=false clears
+      if (option->as<bool>()) flags_.insert(OptionName(option));  // --swap=false clears
     } else {
-      for (const std::string& value : option->results()) values_.emplace(option->get_name(), value);
+      for (const std::string& value : option->results()) values_.emplace(OptionName(option), value);
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "data/clock.h"
+#include "data/grid_reading.h"
+#include "data/read_notes.h"
 #include "data/text_file.h"
 #include "data/text_format.h"
 #include "fitting/transform_catalogue.h"
@@ -54,6 +56,15 @@ CommonOptions ParseCommonOptions(const Args& a) {
     o.error_baseline_text = *k + "％";
   }
   if (const auto d = a.Value("--date")) o.date = ParseDate(*d);
+  if (const auto f = a.Value("--format")) {
+    o.format = FormatFromName(*f);
+    if (!o.format) throw CliError(kUsageStatus, "--format must be text, csv, tsv, xlsx, ods or xls, not \"" + *f + "\"");
+  }
+  if (const auto sheet = a.Value("--sheet")) {
+    if (sheet->empty()) throw CliError(kUsageStatus, "--sheet needs a sheet's name or number");
+    o.sheet = *sheet;
+  }
+  o.strict = a.Flag("--strict");
   return o;
 }
 
@@ -63,29 +74,62 @@ std::string RequireFile(const Args& a) {
   return a.Positional()[0];
 }
 
-std::string ReadInput(const std::string& file) {
-  if (file == "-") {
-    std::string bytes;
-    char buf[65536];
-    while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
-      bytes.append(buf, static_cast<std::size_t>(std::cin.gcount()));
-      if (bytes.size() > static_cast<std::size_t>(kMaxTextFileBytes)) throw CliError(kDataStatus, "-: 文件太大");
-    }
-    return TextFromBytes(bytes);
-  }
-  std::string text;
+namespace {
+
+// The bytes of FILE: standard input and FIFOs to their end, a regular file
+// as the program reads one; both at most 64 MB.
+std::string ReadInputBytes(const std::string& file) {
+  std::string bytes;
   std::string error;
-  if (!ReadTextFileChecked(file, text, error)) throw CliError(kDataStatus, file + ": " + error);
-  return text;
+  const bool ok = file == "-" || IsPipe(file) ? ReadPipeBytes(file, bytes, error) : ReadFileBytes(file, bytes, error);
+  if (!ok) throw CliError(kDataStatus, file + ": " + error);
+  return bytes;
+}
+
+std::string ShownName(const std::string& file) { return file == "-" ? std::string("standard input") : file; }
+
+}  // namespace
+
+std::string ReadInput(const std::string& file) {
+  const std::string bytes = ReadInputBytes(file);
+  try {
+    return TextFromBytes(bytes);
+  } catch (const std::exception&) {  // memory exhausted
+    throw CliError(kDataStatus, file + ": 读取文件时出错");
+  }
 }
 
 void LoadWorkspace(const std::string& file, const CommonOptions& o, Workspace& ws, bool need_data) {
-  const std::string text = ReadInput(file);
-  ResetWorkspace(ws);
-  const std::string status = ReadDataText(text, o.labels_always, ",", ws);
+  const TableFormat format = o.format.value_or(file == "-" ? TableFormat::kText : FormatForFileName(file));
+  if (format == TableFormat::kText && !o.sheet.empty()) {
+    throw CliError(kUsageStatus, "--sheet needs a workbook (xlsx, ods or xls), and " + ShownName(file) +
+                                     " is read as the text format");
+  }
+  std::vector<std::string> warnings;
+  ReadNotes notes;
+  std::string status;
+  if (format == TableFormat::kText) {
+    const std::string text = ReadInput(file);
+    ResetWorkspace(ws);
+    status = ReadDataText(text, o.labels_always, ",", ws, &notes);
+  } else {
+    SheetTable table;
+    std::string error;
+    if (!LoadSheet(ReadInputBytes(file), format, o.sheet, table, error)) {
+      throw CliError(kDataStatus, ShownName(file) + ": " + error);
+    }
+    // The sheet is read as the grid is when it holds it, with the same
+    // setting of the label rule as the text reader.
+    ReadGrid(table.cells, o.labels_always, ws, &notes);
+    if (const std::string clipped = SheetClippingMessage(table); !clipped.empty()) warnings.push_back(clipped);
+  }
+  for (std::string& line : ReadNoteLines(notes)) warnings.push_back(std::move(line));
+  for (const std::string& w : warnings) std::cerr << "chengheng-cli: 警告: " << ShownName(file) << ": " << w << "\n";
+  if (o.strict && !warnings.empty()) {
+    throw CliError(kDataStatus, ShownName(file) + ": 读取改动了数据（见以上警告），--strict 不接受");
+  }
   if (need_data && (ws.RowCount < 1 || ws.ValidColumnCount < 1)) {
-    throw CliError(kDataStatus, (file == "-" ? std::string("standard input") : file) + ": " +
-                                    (status.empty() ? std::string("no data rows") : status));
+    throw CliError(kDataStatus, ShownName(file) + ": " + (status.empty() ? std::string("no data rows") : status));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_args.h"
+#include "data/workbook.h"
 #include "data/workspace.h"
 #include "fitting/combination.h"
 #include "numeric/number_text.h"
@@ -23,15 +24,25 @@ struct CommonOptions {
   std::string error_baseline_text = "15％";
   CivilDate date;
   bool crlf = false;
+  // --format: how FILE is read; by default from its name (.csv, .tsv, .xlsx,
+  // .ods, .xls; anything else, and standard input, as the text format).
+  std::optional<TableFormat> format;
+  std::string sheet;    // --sheet NAME|N: the workbook's sheet (default the first)
+  bool strict = false;  // --strict: a read that changed anything is a data error
 };
 CommonOptions ParseCommonOptions(const Args& a);
 
 // The FILE argument (the first positional word); "-" is standard input.
 std::string RequireFile(const Args& a);
 // The text of FILE or of standard input, decoded, each line ended by CR LF.
+// A FIFO (a named pipe, a process substitution) is read as standard input is.
 std::string ReadInput(const std::string& file);
-// Reads FILE into the workspace by the text reader; with need_data, a file
-// without any data row is an error.
+// Reads FILE into the workspace: the program's text format by the text
+// reader, a CSV file or a workbook's sheet by the grid's read. What the read
+// changed (texts read as numbers, values and rows left out, a sheet cut to
+// the limits) goes to standard error as warnings, and with --strict ends
+// the command as a data error. With need_data, a file without any data row
+// is an error.
 void LoadWorkspace(const std::string& file, const CommonOptions& o, Workspace& ws, bool need_data);
 
 // Writes text to standard output, CR LF turned into LF unless --crlf, with a

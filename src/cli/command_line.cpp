@@ -28,8 +28,17 @@ const char* const kMainFooter =
     "Run 'chengheng-cli COMMAND --help' for the arguments and options of a command. Every\n"
     "command also takes the common options --k PERCENT, --date YYYY-MM-DD, --no-label-rule\n"
     "and --crlf, and -h or --help anywhere. FILE is a data file in the program's text format\n"
-    "(GBK/GB18030 or UTF-8); - reads standard input. Results go to standard output, messages\n"
-    "to standard error.\n"
+    "(GBK/GB18030 or UTF-8); - reads standard input, and so is a pipe read (a FIFO, <(...)).\n"
+    "A file named .csv, .tsv, .xlsx, .ods or .xls is read as a table of cells, as the window's\n"
+    "grid reads it. Results go to standard output, messages to standard error.\n"
+    "\n"
+    "Reading FILE (every command that reads a table; solve reads its own lines):\n"
+    "  --format text|csv|tsv|xlsx|ods|xls\n"
+    "                 read FILE as this format, whatever its name\n"
+    "  --sheet NAME|N the workbook's sheet, by name or number from 1 (default the first)\n"
+    "  --strict       a read that changed anything (a text read as a number, values or rows\n"
+    "                 left out, a sheet cut to 1000 rows and 24 columns) is a data error;\n"
+    "                 without it such reads are warnings on standard error\n"
     "\n"
     "Exit status:\n"
     "  0  success\n"
@@ -46,6 +55,14 @@ const OptionSpec kCommonOptions[] = {
      "a line has a label only when it starts with a character outside\n"
      "0123456789.+- (without it the first field of every line is its label)"},
     {"--crlf", "", "CR LF line ends in the output"},
+};
+
+// The options of reading FILE, listed in the program's help (they are not
+// repeated in each command's list of common options).
+const OptionSpec kFileOptions[] = {
+    {"--format", "text|csv|tsv|xlsx|ods|xls", "read FILE as this format, whatever its name"},
+    {"--sheet", "NAME|N", "the workbook's sheet, by name or number from 1"},
+    {"--strict", "", "a read that changed anything is a data error"},
 };
 
 std::string UsageLines(const std::vector<std::string>& synopsis) {
@@ -97,6 +114,7 @@ void AddCommand(CLI::App& app, const CommandSpec& spec) {
   for (const auto& [name, help] : spec.positionals) command->add_option(name, help);
   for (const OptionSpec& option : spec.options) AddOption(*command, option, "Options");
   for (const OptionSpec& option : kCommonOptions) AddOption(*command, option, "Common options");
+  for (const OptionSpec& option : kFileOptions) AddOption(*command, option, "");
 }
 
 // A usage error: the message, the usage lines of the command (or of the

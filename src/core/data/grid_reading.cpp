@@ -77,7 +77,54 @@ void ComputeWidths(Workspace& ws) {
   }
 }
 
-void ReadGrid(const CellTable& grid, bool label_rule, Workspace& ws) {
+namespace {
+
+// The grid's value cells that the read left out, given the header row h and
+// the label column g it used: values after a row's first empty cell or past
+// its 24th value, and rows with values after the read stopped (at a row
+// whose first value cell is empty, or after the 1000th row).
+void NoteGridLeftOut(const CellTable& grid, int h, int g, const Workspace& ws, ReadNotes& notes) {
+  const auto filled = [&](int r, int c) { return !IsEmptyCellText(grid.Text(r, c)); };
+  ReadNote beyond = NoteAt(ReadNoteKind::kColumnsBeyondLimit, 0, 0);
+  for (int f = 1; f <= ws.RowCount; ++f) {
+    const int r = h + f;
+    const int count = ws.RowValueCount[static_cast<std::size_t>(f)];
+    if (count == ws.ColumnLimit) {
+      if (filled(r, g + count + 1)) {
+        if (beyond.count++ == 0) {
+          beyond.row = r;
+          beyond.column = g + count + 1;
+        }
+      }
+      continue;
+    }
+    for (int c = g + count + 2; c <= g + ws.ColumnLimit; ++c) {
+      if (filled(r, c)) {
+        notes.notes.push_back(NoteAt(ReadNoteKind::kValuesAfterGap, r, c));
+        break;
+      }
+    }
+  }
+  // Rows from where the read stopped on that hold a value.
+  ReadNote rows = NoteAt(ws.RowCount == ws.RowLimit ? ReadNoteKind::kRowsBeyondLimit : ReadNoteKind::kRowsAfterStop,
+                         h + ws.RowCount + 1, 0);
+  for (int r = rows.row; r <= grid.Rows(); ++r) {
+    for (int c = g + 1; c <= g + ws.ColumnLimit; ++c) {
+      if (filled(r, c)) {
+        if (rows.kind == ReadNoteKind::kRowsBeyondLimit && rows.count == 0) rows.row = r;
+        ++rows.count;
+        break;
+      }
+    }
+  }
+  if (rows.count > 0) notes.notes.push_back(rows);
+  if (beyond.count > 0) notes.notes.push_back(beyond);
+}
+
+}  // namespace
+
+void ReadGrid(const CellTable& grid, bool label_rule, Workspace& ws, ReadNotes* notes) {
+  if (notes != nullptr) *notes = ReadNotes{true, {}};
   ResetWorkspace(ws);
   auto text = [&](int r, int c) { return grid.Text(r, c); };
   auto is_label_like = [](const std::string& t) { return !IsEmptyCellText(t) && !HasNumericLookingStart(t); };
@@ -124,10 +171,12 @@ void ReadGrid(const CellTable& grid, bool label_rule, Workspace& ws) {
       const std::string t = text(r, g + l);
       if (IsEmptyCellText(t)) break;
       ws.ValueMatrix(f, l) = ToNumber(t);
+      NoteValueCell(notes, r, g + l, f, l, t, ws.ValueMatrix(f, l));
       ws.RowValueCount[static_cast<std::size_t>(f)] = l;
     }
     ws.RowCount = f;
   }
+  if (notes != nullptr) NoteGridLeftOut(grid, h, g, ws, *notes);
   if (ws.RowCount > 0) {
     ws.ValidColumnCount = ws.RowValueCount[1];
     ws.MaxColumnCount = ws.RowValueCount[1];

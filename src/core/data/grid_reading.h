@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "data/cell_table.h"
+#include "data/read_notes.h"
 #include "data/workspace.h"
 
 namespace chengheng {
@@ -53,8 +54,10 @@ std::string RestoreFromHistory(GridHistory& history, CellTable& grid);
 // Fills the workspace from the grid (after resetting it): an optional header
 // row, an optional label column (always one when label_rule is false), then
 // rows of values up to the first row whose first value cell is empty, each
-// row up to its first empty cell, at most 1000 rows of 24 values.
-void ReadGrid(const CellTable& grid, bool label_rule, Workspace& ws);
+// row up to its first empty cell, at most 1000 rows of 24 values. With
+// notes, also lists what the read took other than as it stands (positions
+// are grid cells); the workspace is the same either way.
+void ReadGrid(const CellTable& grid, bool label_rule, Workspace& ws, ReadNotes* notes = nullptr);
 
 // Rewrites the grid from the workspace in tidy form: A1:Z2000 emptied, the
 // names in row 1, the labels in column A when with_labels, the values from

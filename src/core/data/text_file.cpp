@@ -402,6 +402,35 @@ std::string Decode(std::string_view bytes, bool crlf) {
   return out;
 }
 
+// Reads a descriptor to its end, appending to bytes; false with a reason
+// (and the bytes emptied) on a read error, past kMaxTextFileBytes, or when
+// memory runs out.
+bool ReadToEnd(int fd, std::string& bytes, std::string& error) {
+  try {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = "读取文件时出错";
+        break;
+      }
+      if (n == 0) return true;
+      bytes.append(buf, static_cast<std::size_t>(n));
+      if (bytes.size() > static_cast<std::size_t>(kMaxTextFileBytes)) {
+        error = "文件太大";
+        break;
+      }
+    }
+  } catch (const std::exception&) {  // memory exhausted
+    error = "读取文件时出错";
+  }
+  bytes.clear();
+  return false;
+}
+
+}  // namespace
+
 // The bytes of a regular file of at most kMaxTextFileBytes, or why not.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
   bytes.clear();
@@ -435,23 +464,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
     if (!ok) error = "不是普通文件";
     if (ok) {
       bytes.reserve(static_cast<std::size_t>(st.st_size));
-      char buf[65536];
-      for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          ok = false;
-          error = "读取文件时出错";
-          break;
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-        if (bytes.size() > static_cast<std::size_t>(kMaxTextFileBytes)) {  // it grew while being read
-          ok = false;
-          error = "文件太大";
-          break;
-        }
-      }
+      ok = ReadToEnd(fd, bytes, error);  // "文件太大" when it grew while being read
     }
     ::close(fd);
     if (!ok) bytes.clear();
@@ -462,6 +475,25 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
     return false;
   }
 }
+
+bool IsPipe(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool ReadPipeBytes(const std::string& path, std::string& bytes, std::string& error) {
+  bytes.clear();
+  const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = "文件无法打开";
+    return false;
+  }
+  const bool ok = ReadToEnd(fd, bytes, error);
+  if (fd != STDIN_FILENO) ::close(fd);
+  return ok;
+}
+
+namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;

@@ -37,6 +37,19 @@ inline constexpr long long kMaxTextFileBytes = 64LL * 1024 * 1024;
 // "读取文件时出错" (a read error, or memory exhausted).
 bool ReadTextFileChecked(const std::string& path, std::string& text, std::string& error);
 
+// The bytes of a regular file of at most kMaxTextFileBytes, with the reasons
+// of ReadTextFileChecked.
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
+
+// True when the path (after links) is a FIFO: a named pipe, or a process
+// substitution such as /dev/fd/63.
+bool IsPipe(const std::string& path);
+
+// The bytes of a pipe up to its end: standard input for "-", otherwise the
+// FIFO at path (waiting for its writer, as standard input does). "文件太大"
+// past kMaxTextFileBytes, "文件无法打开", "读取文件时出错".
+bool ReadPipeBytes(const std::string& path, std::string& bytes, std::string& error);
+
 // Writes text (UTF-8, written as GB18030) to a file by way of a temporary file
 // in the same folder renamed over the target, so a failed save leaves any
 // old file intact. A folder that refuses new files but holds a writable

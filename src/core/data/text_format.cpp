@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/grid_reading.h"
+#include "data/read_notes.h"
 #include "numeric/display_width.h"
 #include "numeric/number_text.h"
 #include "numeric/to_number.h"
@@ -36,6 +37,30 @@ std::vector<std::string_view> SplitFields(std::string_view line, char separator,
 
 bool StartsWithNumberCharacter(std::string_view line) {
   return !line.empty() && std::string_view("0123456789.+-").find(line[0]) != std::string_view::npos;
+}
+
+// What a row of a text file left out, the fields read up to `f`: a label
+// without any value, values after an empty field, values past the 24th
+// (counted in `beyond`, whose first line it keeps).
+void NoteLineLeftOut(const std::vector<std::string_view>& fields, std::size_t f, bool has_label, int line_number,
+                     const Workspace& ws, std::size_t r, ReadNotes& notes, ReadNote& beyond) {
+  const int count = ws.RowValueCount[r];
+  if (count == 0) {
+    notes.notes.push_back(NoteAt(ReadNoteKind::kRowWithoutValues, line_number, 0, has_label ? ws.RowLabels[r] : ""));
+  }
+  if (count == ws.ColumnLimit) {
+    if (f < fields.size() && !fields[f].empty() && beyond.count++ == 0) {
+      beyond.row = line_number;
+      beyond.column = static_cast<int>(f) + 1;
+    }
+    return;
+  }
+  for (std::size_t k = f + 1; k < fields.size(); ++k) {
+    if (!fields[k].empty()) {
+      notes.notes.push_back(NoteAt(ReadNoteKind::kValuesAfterGap, line_number, static_cast<int>(k) + 1));
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -114,7 +139,8 @@ std::string NormalizeText(std::string_view text) {
 }
 
 std::string ReadDataText(std::string_view input, bool labels_always, std::string_view separator,
-                         Workspace& ws) {
+                         Workspace& ws, ReadNotes* notes) {
+  if (notes != nullptr) *notes = ReadNotes{};
   // The text is taken line by line: every step of the reading (the
   // normalisation, TAB and separators to commas, CR LF to CR, LF removed, a
   // separator before the line end removed) keeps to a line, but for the
@@ -141,7 +167,13 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
   std::string line;
   std::size_t pos = 0;
   bool first_line = true;
-  while (pos < input.size() && row < ws.RowLimit) {
+  // With notes, the lines past the row limit are still looked at, only to
+  // count the rows they would give.
+  int line_number = 0;
+  ReadNote beyond_rows = NoteAt(ReadNoteKind::kRowsBeyondLimit, 0, 0);
+  ReadNote beyond_columns = NoteAt(ReadNoteKind::kColumnsBeyondLimit, 0, 0);
+  while (pos < input.size() && (row < ws.RowLimit || notes != nullptr)) {
+    ++line_number;
     std::size_t end = input.find('\r', pos);
     const bool last = end == std::string_view::npos;
     if (last) end = input.size();
@@ -181,13 +213,18 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
       }
       continue;
     }
+    if (row == ws.RowLimit) {
+      if (beyond_rows.count++ == 0) beyond_rows.row = line_number;
+      continue;
+    }
     const bool has_label = labels_always || !StartsWithNumberCharacter(view);
     ++row;
     if (row == 1) first_has_label = has_label;
     const auto r = static_cast<std::size_t>(row);
     if (!has_label) ws.RowLabels[r] = DefaultRowLabel(row);
+    // With notes, one field more than is read tells whether values were left out.
     const std::vector<std::string_view> fields =
-        SplitFields(view, sep_char, static_cast<std::size_t>(ws.ColumnLimit) + 1);
+        SplitFields(view, sep_char, static_cast<std::size_t>(ws.ColumnLimit) + (notes != nullptr ? 2 : 1));
     std::size_t f = 0;
     if (has_label) {
       if (f < fields.size() && !fields[f].empty()) ws.RowLabels[r] = std::string(fields[f]);
@@ -196,8 +233,14 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
     for (int k = 1; f < fields.size() && k <= ws.ColumnLimit; ++k, ++f) {
       if (fields[f].empty()) break;
       ws.ValueMatrix(row, k) = ToNumber(fields[f]);
+      NoteValueCell(notes, line_number, static_cast<int>(f) + 1, row, k, fields[f], ws.ValueMatrix(row, k));
       ws.RowValueCount[r] = k;
     }
+    if (notes != nullptr) NoteLineLeftOut(fields, f, has_label, line_number, ws, r, *notes, beyond_columns);
+  }
+  if (notes != nullptr) {
+    if (beyond_rows.count > 0) notes->notes.push_back(beyond_rows);
+    if (beyond_columns.count > 0) notes->notes.push_back(beyond_columns);
   }
   if (!any_text) return kNoFormattedData;
   ws.RowCount = row;

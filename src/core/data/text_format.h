@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/read_notes.h"
 #include "data/workspace.h"
 
 namespace chengheng {
@@ -23,9 +24,11 @@ inline constexpr const char* kNoFormattedData = "文本中没有发现格式数�
 // numeric-prefix rule. labels_always makes the first field of every row its
 // label; otherwise a row has a label when it starts with a character outside
 // "0123456789.+-". Returns empty text on success and kNoFormattedData when the
-// text holds no line.
+// text holds no line. With notes, also lists what the read took other than as
+// it stands (positions are lines and fields); the workspace is the same
+// either way.
 std::string ReadDataText(std::string_view text, bool labels_always, std::string_view separator,
-                         Workspace& ws);
+                         Workspace& ws, ReadNotes* notes = nullptr);
 
 // The workspace as aligned text: a name line starting with "*", then one line
 // per row, fields joined by blank + separator + blank, labels and names padded

@@ -1,0 +1,221 @@
+#include "data/workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "data/grid_reading.h"
+#include "data/text_file.h"
+#include "numeric/to_number.h"
+
+namespace chengheng {
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(TEST_DATA_DIR) + "/" + name; }
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Workbook, FormatsByName) {
+  const struct {
+    const char* name;
+    TableFormat format;
+  } cases[] = {
+      {"a.csv", TableFormat::kCsv},   {"A.CSV", TableFormat::kCsv},      {"b.Xlsx", TableFormat::kXlsx},
+      {"c.ods", TableFormat::kOds},   {"d.XLS", TableFormat::kXls},      {"e.tsv", TableFormat::kTsv},
+      {"f.txt", TableFormat::kText},  {"g", TableFormat::kText},         {"dir.xlsx/h", TableFormat::kText},
+      {"/dev/fd/63", TableFormat::kText},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatForFileName(c.name), c.format) << c.name;
+  EXPECT_EQ(FormatFromName("tsv"), TableFormat::kTsv);
+  EXPECT_FALSE(FormatFromName("xlsm").has_value());
+}
+
+TEST(Workbook, NumbersReadBackExactly) {
+  const double values[] = {0.1,    1.0 / 3,  0.1 * 3, 1e-7,  5e-324, std::numeric_limits<double>::max(),
+                           -0.0,   1e21,     123456789012345680.0, 45306, 1234567.8901234567};
+  for (const double v : values) {
+    const std::string text = ShortestNumberText(v);
+    EXPECT_EQ(ReadPlainDecimal(text), v) << text;
+    EXPECT_EQ(ToNumber(text), v) << text;
+  }
+  EXPECT_EQ(ShortestNumberText(0.1 * 3), "0.30000000000000004");
+  EXPECT_EQ(ShortestNumberText(1e-7), "1E-07");
+}
+
+// The same first sheet in the three workbook formats: a name row, a
+// formula's cached result, dates as serial numbers, a label merged over two
+// rows (the old format keeps no merged ranges), a row with a label alone.
+TEST(Workbook, TheFixturesReadAlike) {
+  const struct {
+    const char* file;
+    const char* merged_label;
+    const char* long_number;
+  } cases[] = {
+      {"workbooks/book.xlsx", "S4", "1234567.890123457"},  // as that file stores it
+      {"workbooks/book.ods", "S4", "1234567.8901234567"},
+      {"workbooks/book.xls", "D005", "1234567.8901234567"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    SheetTable table;
+    std::string error;
+    ASSERT_TRUE(LoadSheetFile(Fixture(c.file), FormatForFileName(c.file), "", table, error)) << error;
+    EXPECT_EQ(table.sheet, 0);
+    EXPECT_EQ(table.sheet_names.front(), "观测");
+    EXPECT_EQ(table.rows, 7);
+    EXPECT_EQ(table.columns, 5);
+    EXPECT_EQ(table.cells.Text(3, 4), "0.30000000000000004");
+    EXPECT_EQ(table.cells.Text(2, 5), "45306");  // 2024-01-15
+    EXPECT_EQ(table.cells.Text(4, 5), "45351");  // 2024-02-29
+    EXPECT_EQ(table.cells.Text(5, 2), "1E-07");
+    EXPECT_EQ(table.cells.Text(6, 2), c.long_number);
+    EXPECT_EQ(table.cells.Text(3, 5), "");
+    EXPECT_TRUE(SheetClippingMessage(table).empty());
+
+    Workspace ws;
+    ReadNotes notes;
+    ReadGrid(table.cells, true, ws, &notes);
+    EXPECT_TRUE(notes.Empty());
+    EXPECT_EQ(ws.RowCount, 5);  // the 备注 row ends the table
+    EXPECT_EQ(ws.ValidColumnCount, 3);
+    EXPECT_EQ(ws.MaxColumnCount, 4);
+    EXPECT_EQ(ws.ColumnNames[0], "*样品");
+    EXPECT_EQ(ws.ColumnNames[1], "长度");
+    EXPECT_EQ(ws.ColumnNames[4], "日期");
+    EXPECT_EQ(ws.RowLabels[1], "S1");
+    EXPECT_EQ(ws.RowLabels[4], "S4");
+    EXPECT_EQ(ws.RowLabels[5], c.merged_label);
+    EXPECT_EQ(ws.ValueMatrix(2, 3), 0.1 * 3);
+    EXPECT_EQ(ws.ValueMatrix(4, 1), 1e-7);
+    EXPECT_EQ(ws.ValueMatrix(1, 4), 45306);
+  }
+}
+
+TEST(Workbook, SheetsByNameAndNumber) {
+  const std::string path = Fixture("workbooks/book.xlsx");
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(ListSheets(path, TableFormat::kXlsx, names, error));
+  EXPECT_EQ(names, (std::vector<std::string>{"观测", "宽表"}));
+  for (const char* choice : {"宽表", "2"}) {
+    SheetTable table;
+    ASSERT_TRUE(LoadSheetFile(path, TableFormat::kXlsx, choice, table, error)) << error;
+    EXPECT_EQ(table.sheet, 1);
+    EXPECT_EQ(table.rows, 3);
+    EXPECT_EQ(table.columns, 30);
+    EXPECT_EQ(table.cells.Text(2, 25), "25");
+    EXPECT_EQ(table.cells.Text(2, 26), "");  // past the loaded block
+    EXPECT_EQ(SheetClippingMessage(table),
+              "工作表共 3 行 30 列，只读入了前 25 列（一列标签与 24 列数值），其余没有读入");
+  }
+  SheetTable table;
+  EXPECT_FALSE(LoadSheetFile(path, TableFormat::kXlsx, "3", table, error));
+  EXPECT_EQ(error, "工作簿中没有工作表“3”（工作表有 “观测”、“宽表”；也可以用序号 1 到 2 选择）");
+  // A workbook is what its bytes are, whatever its name says.
+  ASSERT_TRUE(LoadSheetFile(Fixture("workbooks/book.xls"), TableFormat::kXlsx, "观测", table, error)) << error;
+  EXPECT_EQ(table.cells.Text(1, 1), "样品");
+}
+
+TEST(Workbook, CsvFiles) {
+  SheetTable table;
+  std::string error;
+  // GBK, a quoted name holding a comma, "" for a quote inside quotes.
+  ASSERT_TRUE(LoadSheetFile(Fixture("workbooks/gbk.csv"), TableFormat::kCsv, "", table, error)) << error;
+  EXPECT_EQ(table.rows, 4);
+  EXPECT_EQ(table.columns, 3);
+  EXPECT_EQ(table.cells.Text(1, 2), "水位（米）");
+  EXPECT_EQ(table.cells.Text(1, 3), "流量,立方米每秒");
+  EXPECT_EQ(table.cells.Text(2, 1), "上\"游");
+  Workspace ws;
+  ReadGrid(table.cells, true, ws);
+  EXPECT_EQ(ws.RowCount, 3);
+  EXPECT_EQ(ws.ColumnNames[2], "流量,立方米每秒");
+  EXPECT_EQ(ws.ValueMatrix(1, 2), 1234.5);
+
+  // The header row of a table without labels names its columns.
+  ASSERT_TRUE(LoadSheetFile(Fixture("table.csv"), TableFormat::kCsv, "", table, error)) << error;
+  ReadGrid(table.cells, true, ws);
+  EXPECT_EQ(ws.RowCount, 6);
+  EXPECT_EQ(ws.ValidColumnCount, 3);
+  EXPECT_EQ(ws.ColumnNames[1], "月份");
+  EXPECT_EQ(ws.RowLabels[1], "D001");
+
+  // Quoted fields keep separators, line ends and blanks; TAB separates a TSV.
+  const struct {
+    const char* bytes;
+    TableFormat format;
+    std::vector<const char*> row1;
+  } cases[] = {
+      {"\"1,234.5\",\"a\"\"b\",\r\n2,3", TableFormat::kCsv, {"1,234.5", "a\"b", ""}},
+      {"\"two\nlines\",x\r\ny", TableFormat::kCsv, {"two lines", "x"}},
+      {"a b\t\"c\td\"\te,f", TableFormat::kTsv, {"a b", "c d", "e,f"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_TRUE(LoadSheet(c.bytes, c.format, "", table, error)) << error;
+    for (std::size_t k = 0; k < c.row1.size(); ++k) EXPECT_EQ(table.cells.Raw(1, static_cast<int>(k) + 1), c.row1[k]);
+  }
+}
+
+TEST(Workbook, LargeSheetsAreCut) {
+  std::string csv;
+  for (int r = 1; r <= 1100; ++r) {
+    for (int c = 1; c <= 30; ++c) csv += std::to_string(r * 100 + c) + (c < 30 ? "," : "\n");
+  }
+  SheetTable table;
+  std::string error;
+  ASSERT_TRUE(LoadSheet(csv, TableFormat::kCsv, "", table, error)) << error;
+  EXPECT_EQ(table.rows, 1100);
+  EXPECT_EQ(table.columns, 30);
+  EXPECT_EQ(table.cells.Text(1001, 25), "100125");
+  EXPECT_EQ(SheetClippingMessage(table),
+            "工作表共 1100 行 30 列，只读入了前 1001 行（一行名称与 1000 行数据）、前 25 列（一列标签与 24 列数值），"
+            "其余没有读入");
+}
+
+TEST(Workbook, BadFilesLoadNothing) {
+  const std::string xlsx = Bytes(Fixture("workbooks/book.xlsx"));
+  const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  const std::u16string package = u"EncryptedPackage";
+  const std::string encrypted = compound + std::string(504, '\0') +
+                                std::string(reinterpret_cast<const char*>(package.data()), package.size() * 2);
+  const struct {
+    std::string bytes;
+    TableFormat format;
+    const char* error;
+  } cases[] = {
+      {"", TableFormat::kXlsx, kSheetFileEmpty},
+      {"", TableFormat::kCsv, kSheetFileEmpty},
+      {"1,2\n3,4\n", TableFormat::kXlsx, kNotAWorkbook},
+      {Bytes(Fixture("workbooks/corrupt.xlsx")), TableFormat::kXlsx, kNotAWorkbook},
+      {xlsx.substr(0, 40) + std::string(xlsx.size(), 'x'), TableFormat::kXlsx, kNotAWorkbook},
+      {compound + std::string(2000, '\x01'), TableFormat::kXls, kWorkbookDamaged},
+      {encrypted, TableFormat::kXlsx, kWorkbookEncrypted},
+      {"a,\"b\"\"c\nd", TableFormat::kCsv, kCsvQuotesUnbalanced},
+      {"\n \n,,\n", TableFormat::kCsv, "文件中没有数据"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    SheetTable table;
+    std::string error;
+    EXPECT_FALSE(LoadSheet(c.bytes, c.format, "", table, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(table.sheet_names.empty());
+    EXPECT_EQ(table.rows, 0);
+  }
+  SheetTable table;
+  std::string error;
+  EXPECT_FALSE(LoadSheetFile(Fixture("workbooks/no-such.xlsx"), TableFormat::kXlsx, "", table, error));
+  EXPECT_EQ(error, "文件不存在");
+}
+
+}  // namespace
+}  // namespace chengheng
