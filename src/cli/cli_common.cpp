@@ -1,5 +1,12 @@
 #include "cli_common.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -36,10 +43,18 @@ bool IsPlainNumber(const std::string& s) {
 CivilDate ParseDate(const std::string& s) {
   int y = 0, m = 0, d = 0;
   char dash1 = 0, dash2 = 0;
+  const auto leap = [](int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; };
+  const auto days_in = [&](int year, int month) {
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap(year) ? 29 : kDays[month - 1];
+  };
   if (s.size() != 10 || std::sscanf(s.c_str(), "%4d%c%2d%c%2d", &y, &dash1, &m, &dash2, &d) != 5 || dash1 != '-' ||
-      dash2 != '-' || m < 1 || m > 12 || d < 1 || d > 31 || y < 1) {
+      dash2 != '-' || m < 1 || m > 12 || d < 1 || y < 1 ||
+      !std::all_of(s.begin(), s.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); })) {
     throw CliError(kUsageStatus, "--date must be YYYY-MM-DD, not \"" + s + "\"");
   }
+  // Only real dates: 2024-02-30 is not one.
+  if (d > days_in(y, m)) throw CliError(kUsageStatus, "--date: " + s + " is not a date");
   return CivilDate{y, m, d};
 }
 
@@ -165,6 +180,40 @@ std::string ToLf(const std::string& text) {
 }
 
 std::string TrimBlanksOf(const std::string& text) { return TrimBlanks(text); }
+
+CliError WriteFailure(const std::string& path, const std::string& error) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  const auto status = std::filesystem::status(folder, ec);
+  std::string reason = error;
+  if (!std::filesystem::exists(status)) {
+    reason = "文件夹不存在";
+  } else if (!std::filesystem::is_directory(status)) {
+    reason = "路径中的 " + folder.string() + " 不是文件夹";
+  } else if (error == std::strerror(ENOENT)) {
+    // The folder exists but takes no new file (such as /proc).
+    reason = "无法在此文件夹中写入文件（" + error + "）";
+  }
+  return CliError(kDataStatus, "写入失败：" + path + "：" + reason);
+}
+
+int FinishStandardOutput(int status) {
+  // A write that failed on the way left its reason in errno, unless a later
+  // call failed too; the flush's own failure sets it anew.
+  const int earlier = errno;
+  std::cout.flush();
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good();
+  int why = errno != 0 ? errno : earlier;
+  if (!flushed && ::fcntl(STDOUT_FILENO, F_GETFD) < 0) why = EBADF;  // standard output was closed
+  // Closing shows a failure the flush could not (a write-back to a full disk).
+  const bool closed = std::fclose(stdout) == 0;
+  const int close_why = errno;
+  if (flushed && closed) return status;
+  const int reason = !flushed ? why : close_why;
+  std::cerr << "chengheng-cli: 写入失败：" << (reason != 0 ? std::strerror(reason) : "标准输出无法写入") << "\n";
+  return status == 0 ? kDataStatus : status;
+}
 
 CliError UnknownColumn(const std::string& option, int column, int valid_columns) {
   return CliError(kDataStatus, option + ": no column " + std::to_string(column) + " (the data has " +

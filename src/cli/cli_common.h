@@ -57,6 +57,16 @@ struct Selection {
 };
 Selection SelectColumns(const Args& a, const Workspace& ws, bool allow_x0);
 int ParseMode(const Args& a);
+// A file that could not be written: its path and the reason, in the
+// program's words where it has them (a folder that does not exist), else the
+// system's text given.
+CliError WriteFailure(const std::string& path, const std::string& error);
+
+// Flushes standard output at the end of a command: a write that failed
+// (a full disk, a closed output) turns `status` 0 into 1, with
+// "写入失败：<reason>" on standard error.
+int FinishStandardOutput(int status);
+
 CliError UnknownColumn(const std::string& option, int column, int valid_columns);
 
 // "1,2,5-8" as column numbers.

@@ -48,12 +48,19 @@ int Read(const Args& a, const CommonOptions& o) {
   Workspace ws;
   LoadWorkspace(RequireFile(a), o, ws, false);
   const std::string& text = WriteDataText(ws, !a.Flag("--no-labels-out"), ",");
-  if (const auto out = a.Value("-o")) {
-    // The file the program's save command writes: the tidy text and one more line end.
-    std::string error;
-    if (!WriteTextOutput(*out, text + "\r\n", error)) throw CliError(kDataStatus, *out + ": " + error);
+  const auto out = a.Value("-o");
+  if (out && *out == "-") {
+    // -o -: the file the save command writes, on standard output instead.
+    const std::string bytes = EncodeGb18030(text + "\r\n");
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  } else {
+    if (out) {
+      // The file the program's save command writes: the tidy text and one more line end.
+      std::string error;
+      if (!WriteTextOutput(*out, text + "\r\n", error)) throw WriteFailure(*out, error);
+    }
+    Emit(text, o);
   }
-  Emit(text, o);
   // The summary goes apart from the data, so that standard output is the tidy text alone.
   std::cerr << "rows=" << ws.RowCount << " valid=" << ws.ValidColumnCount << " max=" << ws.MaxColumnCount << "\n";
   return 0;
@@ -160,7 +167,7 @@ void WriteResiduals(const DetailRequest& r, const NamedFitDetails& details) {
   if (details.details.points.empty()) throw CliError(kDataStatus, DetailsRefusal(details.details.status));
   std::string error;
   if (!WriteBytesOutput(*r.residuals, ResidualsCsv(details), error)) {
-    throw CliError(kDataStatus, "cannot write " + *r.residuals + ": " + error);
+    throw WriteFailure(*r.residuals, error);
   }
 }
 
@@ -481,8 +488,14 @@ int Calc(const Args& a, const CommonOptions& o) {
   if (a.Positional().size() != 2) throw CliError(kUsageStatus, "calc needs FUNCTION and X");
   const auto f = CalculatorFunctionByName(a.Positional()[0]);
   if (!f) throw CliError(kUsageStatus, "unknown function " + a.Positional()[0]);
+  // X is a plain decimal number, whole: "0.5abc" or "abc" is no argument.
+  if (!ReadPlainDecimal(a.Positional()[1])) {
+    throw CliError(kUsageStatus, "X must be a number such as 30, -0.5 or 1.5E-3, not \"" + a.Positional()[1] + "\"");
+  }
   const CalculatorDisplay shown = ShowInputNumber(a.Positional()[1]);
   const CalculatorDisplay result = CalcFunctionValue(*f, shown);
+  // The calculator's error text is a failure: on standard error, exit 1.
+  if (result.output == kCalculatorErrorText) throw CliError(kDataStatus, TrimBlanksOf(result.output));
   Emit(result.output + "\r\n", o);
   return 0;
 }
@@ -508,7 +521,7 @@ std::vector<CommandSpec> CommandTable() {
        "rows=R valid=V max=M to standard error (the rows, the valid columns and the longest row).",
        {kDataFile},
        {{"--no-labels-out", "", "print the values without the label column"},
-        {"-o", "OUT.txt", "also save the text to OUT.txt as the program's save command does (GB18030, CR LF)"}},
+        {"-o", "OUT.txt", "also save the text to OUT.txt as the program's save command does (GB18030, CR LF); -: to standard output instead"}},
        Read},
       {"stats", "descriptive statistics of every column",
        {"stats FILE [--decimals 1..9|max]"},

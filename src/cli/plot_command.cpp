@@ -187,7 +187,7 @@ int Run(const Args& a, const CommonOptions& o) {
   const PlotRun run = BuildRun(a, o);
   const std::string helper = FindPictureHelper();
   if (DrawWithHelper(helper, run.Scene, *out) != 0) {
-    throw CliError(kDataStatus, *out + ": cannot write the picture");
+    throw WriteFailure(*out, "无法写入图片");
   }
 
   Emit(run.StatusLine, o);
