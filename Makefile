@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build program run test bench fuzz install clean
+.PHONY: all deps configure build program run test bench fuzz install package clean
 
 # The build's own progress is enough: no "Entering directory" lines from the
 # makes it runs.
@@ -45,10 +45,17 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
-# Installs the programs, the man page, the desktop entry, the icon and the
-# AppStream metadata under PREFIX (make install PREFIX=$$HOME/.local).
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Installs the programs (stripped), the man pages, the desktop entry, the icon
+# and the AppStream metadata under PREFIX (make install PREFIX=$$HOME/.local).
+# It installs no packages: run make build (or make deps) first on a new machine.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target chengheng chengheng-cli chengheng-plot chengheng-man chengheng-cli-man debian-changelog
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# A Debian package of the same files: build/chengheng_VERSION_ARCH.deb.
+package: program
+	cmake --build $(BUILD) -j $(JOBS) --target chengheng-man chengheng-cli-man debian-changelog
+	cd $(BUILD) && cpack -G DEB
 
 fuzz: deps
 	scripts/fuzz
