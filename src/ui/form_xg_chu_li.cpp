@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
+#include "data/read_notes.h"
 #include "data/text_file.h"
 #include "data/text_format.h"
 #include "numeric/number_text.h"
@@ -28,6 +30,7 @@
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/file_dialogs.h"
 #include "ui/platform/open_url.h"
+#include "ui/platform/sheet_choice_dialog.h"
 #include "ui/platform/spreadsheet_grid.h"
 #include "picture/twips.h"
 #include "ui/platform/ui_helpers.h"
@@ -47,10 +50,69 @@ void ShowModal(Args&&... args) {
 const QColor kDarkRed(128, 0, 0);
 const QColor kReadGreen(0x80, 0xE0, 0x80);
 
+// The tint of a cell whose text the read took as a number other than as it
+// stood.
+const QColor kReadMarkTint(0xFF, 0xDD, 0xA8);
+
+const QString kOperationSteps =
+    QStringLiteral("操作步骤： 1、输入原始数据； 2、执行数据读取； 3、设置参数(前两项)； 4、选择命令按钮，执行相关操作。");
+
+const char* const kLoadFailed = "提取文件中数据时出现异常！";
+const char* const kMemoryExhausted = "memory";
+
+bool IsCellNote(const ReadNote& note) {
+  return note.kind == ReadNoteKind::kReadAsZero || note.kind == ReadNoteKind::kReadAsPrefix;
+}
+
+// The marks of the cells a read took as numbers, where the tidy grid shows
+// them: data row r in grid row r + 1, value column c in grid column c, one
+// further right with the label column. The tooltip quotes the text the cell
+// held (its start, when long) and what it was read as.
+std::vector<CellMark> ReadMarks(const ReadNotes& notes, bool with_labels) {
+  constexpr qsizetype kQuotedChars = 40;
+  std::vector<CellMark> marks;
+  for (const ReadNote& n : notes.notes) {
+    if (!IsCellNote(n) || n.data_row < 1 || n.data_column < 1) continue;
+    QString text = Q(n.text);
+    if (text.size() > kQuotedChars) text = text.left(kQuotedChars) + QChar(0x2026);
+    marks.push_back(CellMark{n.data_row + 1, n.data_column + (with_labels ? 1 : 0), kReadMarkTint,
+                             QStringLiteral("“%1” %2").arg(text, Q(ReadNoteTip(n)))});
+  }
+  return marks;
+}
+
+// What a read left out (rows and values past the limits or after a gap, rows
+// without values), as lines for a message; the cells read as numbers are
+// marked in the grid instead. Empty when nothing was left out.
+std::vector<std::string> LeftOutLines(const ReadNotes& notes) {
+  ReadNotes left_out{notes.grid, {}};
+  for (const ReadNote& n : notes.notes) {
+    if (!IsCellNote(n)) left_out.notes.push_back(n);
+  }
+  return ReadNoteLines(left_out);
+}
+
+// The lines of a message, a blank line between them: each may wrap.
+QString JoinLines(const std::vector<std::string>& lines) {
+  QStringList out;
+  for (const std::string& line : lines) out << Q(line);
+  return out.join(QStringLiteral("\n\n"));
+}
+
 const char* const kDeterminantCaptions[8] = {"2 阶行列式", "3 阶行列式", "4 阶行列式", "5 阶行列式",
                                              "6阶行列式",  "7 阶行列式", "8 阶行列式", "9 阶行列式"};
 
 }  // namespace
+
+// What a load brings in: the data read, what the read noted, and for a sheet
+// what was cut from it and, when the read found no data row, its cells.
+struct LoadedData {
+  Workspace workspace;
+  ReadNotes notes;
+  std::string status;    // the text reader's word on a file without data
+  std::string clipping;  // SheetClippingMessage
+  std::optional<CellTable> sheet_cells;
+};
 
 FormXgChuLi::FormXgChuLi(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
   setObjectName(QStringLiteral("FormXgChuLi"));
@@ -196,9 +258,7 @@ void FormXgChuLi::BuildControls() {
   connect(but_han_shu_, &QPushButton::clicked, this, &FormXgChuLi::OnFunctionGraph);
   connect(but_ji_suan_, &QPushButton::clicked, this, &FormXgChuLi::OpenCalculatorWindow);
 
-  label_read_ = new ClickableLabel(
-      QStringLiteral("操作步骤： 1、输入原始数据； 2、执行数据读取； 3、设置参数(前两项)； 4、选择命令按钮，执行相关操作。"),
-      this);
+  label_read_ = new ClickableLabel(kOperationSteps, this);
   label_read_->setObjectName(QStringLiteral("LabelRead"));
   label_read_->setWordWrap(true);
   label_read_->setFont(SongFont(11));
@@ -293,7 +353,8 @@ bool FormXgChuLi::RecordGrid() {
 
 bool FormXgChuLi::ReadTheGrid() {
   const bool held_text = RecordGrid();
-  ReadGrid(sheet_a_->Table(), check_idf_->isChecked(), state_.workspace);
+  ReadNotes notes;
+  ReadGrid(sheet_a_->Table(), check_idf_->isChecked(), state_.workspace, &notes);
   if (state_.workspace.RowCount == 0 && held_text) {
     // Text but no data row: the grid stays as the user left it.
     ShowReadResult();
@@ -301,19 +362,46 @@ bool FormXgChuLi::ReadTheGrid() {
     return false;
   }
   const bool with_labels = check_pid_->isChecked();
+  // Marks stand only on a grid nobody has edited since they were made. A
+  // read that leaves its texts as they are (a grid the program wrote, read
+  // again) keeps them: they still tell what the cells were read from.
+  std::vector<CellMark> marks;
+  if (!sheet_a_->Marks().empty()) {
+    CellTable tidy = sheet_a_->Table();
+    WriteGrid(state_.workspace, with_labels, tidy);
+    if (tidy == sheet_a_->Table()) marks = sheet_a_->Marks();
+  }
+  for (CellMark& m : ReadMarks(notes, with_labels)) marks.push_back(std::move(m));
   sheet_a_->Edit([&](CellTable& t) { WriteGrid(state_.workspace, with_labels, t); });
   sheet_a_->ClearSelection();
+  SetReadMarks(std::move(marks));
   ShowReadResult();
+  if (const std::vector<std::string> lines = LeftOutLines(notes); !lines.empty()) ShowMessage(this, JoinLines(lines));
   return true;
 }
 
+void FormXgChuLi::SetReadMarks(std::vector<CellMark> marks) {
+  const std::size_t count = marks.size();
+  if (count == 0) {
+    sheet_a_->ClearMarks();
+  } else {
+    sheet_a_->SetMarks(std::move(marks));
+  }
+  label_read_->setText(count == 0 ? kOperationSteps
+                                  : QStringLiteral("提示：%1 个数值格的内容不是单纯的数，已按数读取，并以浅橙色标出；"
+                                                   "鼠标停在格上可见原来的内容。")
+                                        .arg(count));
+}
+
 void FormXgChuLi::OnGridChanged() {
+  if (!sheet_a_->Marks().empty()) SetReadMarks({});
   if (but_002yuan_->isEnabled()) ResetReadState();
 }
 
 void FormXgChuLi::OnGridReplaced() {
   ResetReadState();
   sheet_a_->ClearSelection();
+  SetReadMarks({});
 }
 
 bool FormXgChuLi::FillAnalysisSelectionFromLists(bool need_x, const char* title_with_x) {
@@ -399,61 +487,130 @@ void FormXgChuLi::OnSave() {
   }
 }
 
+void FormXgChuLi::RunLoad(const std::function<void()>& work, std::string& error) {
+  BusyCursor busy;
+  QProgressDialog progress(QStringLiteral("正在提取文件中的数据……"), QString(), 0, 0, this);
+  progress.setWindowTitle(QStringLiteral(" 澄衡"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setCancelButton(nullptr);
+  progress.hide();
+  QTimer::singleShot(500, &progress, &QWidget::show);
+  const InputBlock block(this);
+  load_run_.Run([&](const BackgroundRun::StopTest&) {
+    try {
+      work();
+    } catch (const std::exception&) {
+      error = kMemoryExhausted;
+    }
+  });
+}
+
+bool FormXgChuLi::LoadSheetData(const std::string& file, TableFormat format, LoadedData& loaded,
+                                std::string& error) {
+  const bool label_rule = check_idf_->isChecked();
+  std::vector<std::string> names;
+  int loaded_sheet = -1;
+  // The sheet is read as the grid is read when it holds the sheet, with the
+  // grid's label rule.
+  const auto load = [&](const std::string& sheet) {
+    return [&, sheet] {
+      SheetTable table;
+      error.clear();
+      if (LoadSheetFile(file, format, sheet, table, error)) {
+        names = table.sheet_names;
+        loaded_sheet = table.sheet;
+        ReadGrid(table.cells, label_rule, loaded.workspace, &loaded.notes);
+        loaded.clipping = SheetClippingMessage(table);
+        loaded.sheet_cells.reset();
+        if (loaded.workspace.RowCount == 0) loaded.sheet_cells = std::move(table.cells);
+      } else if (names.empty()) {
+        // The first sheet may be empty while others hold data: the sheets
+        // are still there to choose from.
+        std::string listing_error;
+        ListSheets(file, format, names, listing_error);
+      }
+    };
+  };
+  RunLoad(load(std::string()), error);
+  if (error == kMemoryExhausted || names.size() < 2) return true;
+  QStringList shown;
+  for (const std::string& name : names) shown << Q(name);
+  const int chosen = AskSheet(this, shown);
+  if (chosen < 0) return false;
+  if (chosen != loaded_sheet) RunLoad(load(std::to_string(chosen + 1)), error);
+  return true;
+}
+
 void FormXgChuLi::OnLoad() {
   const QString path = AskOpenFileName(this, QStringLiteral("提取文本文件中的数据"));
   if (path.isEmpty()) return;
+  // Read into data of its own first: a failure (memory exhausted included)
+  // leaves the grid and the data as they were. The file's name decides the
+  // route: workbooks and CSV files load a sheet, every other file is read
+  // as the program's text format.
+  auto loaded = std::make_unique<LoadedData>();
+  const std::string file = S(path);
+  const TableFormat format = FormatForFileName(file);
+  const bool sheet = format != TableFormat::kText;
   std::string error;
-  std::string status;
-  {
-    BusyCursor busy;
-    // Read into a workspace of its own first: a failure (memory exhausted
-    // included) leaves the grid and the data as they were. The reading runs
-    // off the interface thread; one that takes longer than half a second
-    // shows a progress dialog.
-    auto loaded = std::make_unique<Workspace>();
-    const std::string file = S(path);
+  if (sheet) {
+    if (!LoadSheetData(file, format, *loaded, error)) return;
+  } else {
     const bool labels_always = check_idf_->isChecked();
     const std::string separator = S(combo_fgf_->currentText());
-    {
-      QProgressDialog progress(QStringLiteral("正在提取文件中的数据……"), QString(), 0, 0, this);
-      progress.setWindowTitle(QStringLiteral(" 澄衡"));
-      progress.setWindowModality(Qt::WindowModal);
-      progress.setCancelButton(nullptr);
-      progress.hide();
-      QTimer::singleShot(500, &progress, &QWidget::show);
-      const InputBlock block(this);
-      load_run_.Run([&](const BackgroundRun::StopTest&) {
-        try {
+    RunLoad(
+        [&] {
           std::string text;
-          if (ReadTextFileChecked(file, text, error)) status = ReadDataText(text, labels_always, separator, *loaded);
-        } catch (const std::exception&) {
-          error = "memory";
-        }
-      });
-    }
-    if (error.empty()) {
-      RecordGrid();  // what the grid held, typed or read, stays restorable
-      state_.workspace = std::move(*loaded);
-      const bool with_labels = check_pid_->isChecked();
-      sheet_a_->Edit([&](CellTable& t) { WriteGrid(state_.workspace, with_labels, t); });
-      if (history_.count > 0) {
-        but_hui_fu_->setEnabled(true);
-        but_hui_fu_->setText(Q(RestoreCaption(1)));
-        history_.position = 1;
-      } else {
-        but_hui_fu_->setEnabled(false);
-        but_hui_fu_->setText(QStringLiteral("恢复前值"));
-      }
-      // The lists and counts describe the data last read; the loaded data is
-      // analysed after the next read.
-      OnGridReplaced();
-    }
+          if (ReadTextFileChecked(file, text, error)) {
+            loaded->status = ReadDataText(text, labels_always, separator, loaded->workspace, &loaded->notes);
+          }
+        },
+        error);
   }
   if (!error.empty()) {
-    ShowMessage(this, QStringLiteral("提取文件中数据时出现异常！"), QStringLiteral("提取异常"), QMessageBox::Warning);
-  } else if (!status.empty()) {
-    ShowMessage(this, Q(status));
+    // A sheet's reason is told; the text reader's message stays as it was.
+    QString text = QString::fromUtf8(kLoadFailed);
+    if (sheet && error != kMemoryExhausted) text += QStringLiteral("\n\n") + Q(error);
+    ShowMessage(this, text, QStringLiteral("提取异常"), QMessageBox::Warning);
+    return;
   }
+  {
+    BusyCursor busy;
+    RecordGrid();  // what the grid held, typed or read, stays restorable
+    state_.workspace = std::move(loaded->workspace);
+    const bool with_labels = check_pid_->isChecked();
+    sheet_a_->Edit([&](CellTable& t) {
+      WriteGrid(state_.workspace, with_labels, t);
+      // A sheet without a data row goes into the grid as it stands, to be
+      // put right there.
+      if (loaded->sheet_cells) {
+        for (int r = 1; r <= loaded->sheet_cells->Rows(); ++r) {
+          for (int c = 1; c <= loaded->sheet_cells->Cols(); ++c) t.Set(r, c, loaded->sheet_cells->Raw(r, c));
+        }
+      }
+    });
+    if (history_.count > 0) {
+      but_hui_fu_->setEnabled(true);
+      but_hui_fu_->setText(Q(RestoreCaption(1)));
+      history_.position = 1;
+    } else {
+      but_hui_fu_->setEnabled(false);
+      but_hui_fu_->setText(QStringLiteral("恢复前值"));
+    }
+    // The lists and counts describe the data last read; the loaded data is
+    // analysed after the next read.
+    OnGridReplaced();
+    if (!loaded->sheet_cells) SetReadMarks(ReadMarks(loaded->notes, with_labels));
+  }
+  if (!loaded->status.empty()) {
+    ShowMessage(this, Q(loaded->status));
+    return;
+  }
+  std::vector<std::string> lines;
+  if (!loaded->clipping.empty()) lines.push_back(loaded->clipping);
+  if (loaded->sheet_cells) lines.push_back("未读到任何数据行：表格中是工作表原来的内容，整理后再读取数据。");
+  for (std::string& line : LeftOutLines(loaded->notes)) lines.push_back(std::move(line));
+  if (!lines.empty()) ShowMessage(this, JoinLines(lines));
 }
 
 void FormXgChuLi::OnRestore() {

@@ -2,8 +2,12 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "data/grid_reading.h"
+#include "data/workbook.h"
 #include "ui/app_state.h"
 #include "ui/platform/background_run.h"
 
@@ -16,6 +20,8 @@ namespace chengheng {
 
 class SpreadsheetGrid;
 class ClickableLabel;
+struct CellMark;
+struct LoadedData;
 
 // The main window: the data grid, the read command, the choice of Y and X
 // columns and of the k% error baseline, the file and editing commands, and a
@@ -46,6 +52,9 @@ class FormXgChuLi : public QWidget {
   // The read: false when the grid held text but no data row (it then stays
   // as it was, with a message).
   bool ReadTheGrid();
+  // Marks the cells the read took other than as they stood (read as 0 or
+  // as the number they start with), and says how many on the steps line.
+  void SetReadMarks(std::vector<CellMark> marks);
   void OnGridChanged();
   // The program put other content into the grid than was last read.
   void OnGridReplaced();
@@ -57,6 +66,14 @@ class FormXgChuLi : public QWidget {
   void OnFunctionGraph();
   void OnSave();
   void OnLoad();
+  // Runs a load's work off the interface thread, the window taking no input
+  // meanwhile, with a progress dialog after half a second. Memory exhausted
+  // sets error.
+  void RunLoad(const std::function<void()>& work, std::string& error);
+  // The route of workbooks and CSV files: loads the first sheet, or the one
+  // the user chooses when there are several, and reads it as the grid is
+  // read. False when the user cancelled the choice.
+  bool LoadSheetData(const std::string& file, TableFormat format, LoadedData& loaded, std::string& error);
   void OnRestore();
   void OnClear();
 

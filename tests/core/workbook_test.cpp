@@ -122,6 +122,17 @@ TEST(Workbook, SheetsByNameAndNumber) {
   // A workbook is what its bytes are, whatever its name says.
   ASSERT_TRUE(LoadSheetFile(Fixture("workbooks/book.xls"), TableFormat::kXlsx, "观测", table, error)) << error;
   EXPECT_EQ(table.cells.Text(1, 1), "样品");
+
+  // An empty first sheet loads nothing but still lists the sheets.
+  const std::string empty_first = Fixture("workbooks/empty-first.xlsx");
+  EXPECT_FALSE(LoadSheetFile(empty_first, TableFormat::kXlsx, "", table, error));
+  EXPECT_EQ(error, "工作表“观测”中没有数据");
+  ASSERT_TRUE(ListSheets(empty_first, TableFormat::kXlsx, names, error)) << error;
+  EXPECT_EQ(names, (std::vector<std::string>{"观测", "宽表"}));
+  EXPECT_TRUE(error.empty());
+  EXPECT_FALSE(ListSheets(Fixture("workbooks/corrupt.xlsx"), TableFormat::kXlsx, names, error));
+  EXPECT_EQ(error, kNotAWorkbook);
+  EXPECT_TRUE(names.empty());
 }
 
 TEST(Workbook, CsvFiles) {

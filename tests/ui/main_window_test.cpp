@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -14,11 +15,13 @@
 #include "data/text_file.h"
 #include "ui/app_state.h"
 #include "ui/form_xg_chu_li.h"
+#include "ui/platform/sheet_choice_dialog.h"
 #include "ui/platform/spreadsheet_grid.h"
 #include "ui_test_support.h"
 
 using chengheng::AppState;
 using chengheng::FormXgChuLi;
+using chengheng::SheetChoiceDialog;
 using chengheng::SpreadsheetGrid;
 using testing_support::AnswerNextFileDialog;
 using testing_support::AnswerNextMessageBox;
@@ -350,6 +353,73 @@ class MainWindowTest : public QObject {
     read_and_select();
     Click(&w, "dcButHuiFu");
     expect_not_read("dcButHuiFu");
+  }
+
+  // The dialog's second filter opens workbooks and CSV files: a workbook of
+  // several sheets asks which, a cut sheet says so, a bad one says why. The
+  // cells a read took as numbers are tinted, with what they held as tooltip,
+  // through a read that changes nothing, until an edit.
+  void loadsSheetsAndMarksWhatReadingTook() {
+    AppState state;
+    FormXgChuLi w(state);
+    auto dialog = testing_support::AnswerNextFileDialogWithFilter(QStringLiteral(TEST_DATA_DIR "/workbooks/book.xlsx"), 1);
+    QStringList sheets;
+    testing_support::OnNextModal<SheetChoiceDialog>([&sheets](SheetChoiceDialog* d) {
+      auto* list = d->findChild<QListWidget*>();
+      for (int i = 0; i < list->count(); ++i) sheets << list->item(i)->text();
+      list->setCurrentRow(1);
+      d->accept();
+    });
+    auto cut = AnswerNextMessageBox();
+    Click(&w, "dcButTiQu");
+    QCOMPARE(dialog->filters, (QStringList{QStringLiteral("文本文件( .txt) (*.txt)"),
+                                            QStringLiteral("电子表格 (*.xlsx *.xls *.ods *.csv *.tsv)")}));
+    QCOMPARE(dialog->first_choice, dialog->filters.value(0));
+    QCOMPARE(sheets, (QStringList{QStringLiteral("观测"), QStringLiteral("宽表")}));
+    QVERIFY2(cut->text.startsWith(QStringLiteral("工作表共 3 行 30 列，只读入了前 25 列")), qPrintable(cut->text));
+    QCOMPARE(Grid(&w)->CellText(1, 2), QStringLiteral("C1"));
+    QCOMPARE(Grid(&w)->CellText(3, 25), QStringLiteral("240"));
+    QCOMPARE(state.workspace.ValidColumnCount, 24);
+
+    AnswerNextFileDialog(QStringLiteral(TEST_DATA_DIR "/workbooks/corrupt.xlsx"));
+    auto refused = AnswerNextMessageBox();
+    Click(&w, "dcButTiQu");
+    QCOMPARE(refused->text, QStringLiteral("提取文件中数据时出现异常！\n\n不是 xlsx、ods 或 xls 工作簿，或者文件已经损坏"));
+    QCOMPARE(Grid(&w)->CellText(1, 2), QStringLiteral("C1"));
+
+    // One sheet, nothing cut: no question, no message.
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("marks.csv"));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("地点,水位,流量\n上游,12.5,6.2O\n中游,n/a,980\n");
+    file.close();
+    AnswerNextFileDialog(csv);
+    Click(&w, "dcButTiQu");
+    QTableView* view = Grid(&w)->findChild<QTableView*>();
+    const auto tint = [&](int row, int column) {
+      return view->model()->index(row - 1, column - 1).data(Qt::BackgroundRole).value<QColor>();
+    };
+    const auto expect_marks = [&](const QString& b3, const QString& c2) {
+      QCOMPARE(Grid(&w)->CellToolTip(3, 2), b3);
+      QCOMPARE(Grid(&w)->CellToolTip(2, 3), c2);
+      QCOMPARE(tint(3, 2).isValid(), !b3.isEmpty());
+      QCOMPARE(tint(2, 3).isValid(), !c2.isEmpty());
+      QVERIFY(!tint(2, 2).isValid());
+      QCOMPARE(LabelText(&w, "LabelRead").startsWith(QStringLiteral("操作步骤")), b3.isEmpty() && c2.isEmpty());
+    };
+    QCOMPARE(Grid(&w)->CellText(1, 2), QStringLiteral("水位"));
+    QCOMPARE(Grid(&w)->CellText(3, 2), QStringLiteral("0"));
+    expect_marks(QStringLiteral("“n/a” 按 0 读取"), QStringLiteral("“6.2O” 按 6.2 读取"));
+    QVERIFY(LabelText(&w, "LabelRead").contains(QStringLiteral("2 个数值格")));
+    Click(&w, "dcButDuQv");
+    QCOMPARE(state.workspace.ValueMatrix(1, 2), 6.2);
+    expect_marks(QStringLiteral("“n/a” 按 0 读取"), QStringLiteral("“6.2O” 按 6.2 读取"));
+    TypeIntoCell(&w, 3, 2, QStringLiteral("x"));
+    QTRY_COMPARE(Grid(&w)->CellText(3, 2), QStringLiteral("x"));
+    expect_marks(QString(), QString());
+    Click(&w, "dcButDuQv");
+    expect_marks(QStringLiteral("“x” 按 0 读取"), QString());
   }
 
   void readShowsLongNumbersWhole() {

@@ -61,6 +61,14 @@ inline std::shared_ptr<BoxSeen> AnswerNextMessageBox(QMessageBox::StandardButton
   return seen;
 }
 
+// Types a file name into a file dialog and accepts it.
+inline void AcceptFileName(QFileDialog* dialog, const QString& path) {
+  const QFileInfo info(path);
+  dialog->setDirectory(info.absolutePath());
+  if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(info.fileName());
+  static_cast<QDialog*>(dialog)->accept();
+}
+
 // Types a file name into the next file dialog and accepts it (or cancels it
 // when the name is empty), recording the dialog's title.
 inline std::shared_ptr<QString> AnswerNextFileDialog(const QString& path) {
@@ -71,12 +79,26 @@ inline std::shared_ptr<QString> AnswerNextFileDialog(const QString& path) {
       dialog->reject();
       return;
     }
-    const QFileInfo info(path);
-    dialog->setDirectory(info.absolutePath());
-    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(info.fileName());
-    static_cast<QDialog*>(dialog)->accept();
+    AcceptFileName(dialog, path);
   });
   return title;
+}
+
+// The same after choosing the dialog's name filter number `filter` (from 0),
+// recording the filters it offered and the one chosen when it opened.
+struct FileDialogSeen {
+  QStringList filters;
+  QString first_choice;
+};
+inline std::shared_ptr<FileDialogSeen> AnswerNextFileDialogWithFilter(const QString& path, int filter) {
+  auto seen = std::make_shared<FileDialogSeen>();
+  OnNextModal<QFileDialog>([seen, path, filter](QFileDialog* dialog) {
+    seen->filters = dialog->nameFilters();
+    seen->first_choice = dialog->selectedNameFilter();
+    dialog->selectNameFilter(seen->filters.value(filter));
+    AcceptFileName(dialog, path);
+  });
+  return seen;
 }
 
 template <typename T>

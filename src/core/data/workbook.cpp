@@ -938,11 +938,22 @@ bool LoadSheetFile(const std::string& path, TableFormat format, std::string_view
 }
 
 bool ListSheets(const std::string& path, TableFormat format, std::vector<std::string>& names, std::string& error) {
-  SheetTable table;
+  // The names come with the first sheet; an empty first sheet still names
+  // them all, so that a workbook whose data stand on a later sheet can be
+  // chosen from.
   names.clear();
-  if (!LoadSheetFile(path, format, "", table, error)) return false;
-  names = table.sheet_names;
-  return true;
+  error.clear();
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes, error)) return false;
+  SheetTable table;
+  bool ok = false;
+  try {
+    ok = LoadAny(bytes, format, "", table, error);
+  } catch (const std::exception&) {  // memory exhausted, or a library's own failure
+    error = kWorkbookDamaged;
+  }
+  if (ok) names = std::move(table.sheet_names);
+  return ok;
 }
 
 std::string SheetClippingMessage(const SheetTable& table) {

@@ -69,7 +69,8 @@ bool LoadSheet(std::string_view bytes, TableFormat format, std::string_view shee
 bool LoadSheetFile(const std::string& path, TableFormat format, std::string_view sheet, SheetTable& table,
                    std::string& error);
 
-// The names of a workbook's sheets in order (one empty name for a CSV file).
+// The names of a workbook's sheets in order (one empty name for a CSV file),
+// also when its first sheet holds nothing.
 bool ListSheets(const std::string& path, TableFormat format, std::vector<std::string>& names, std::string& error);
 
 // What was not loaded: "工作表共 1500 行 30 列，只读入了前 1001 行（一行名称与

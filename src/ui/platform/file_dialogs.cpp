@@ -44,13 +44,22 @@ QString StartFolder() {
   return QDir::homePath();
 }
 
-QString Ask(QWidget* parent, const QString& title, bool save, const QString& filter = QStringLiteral("文本文件( .txt) (*.txt)"),
+const QString kTextFilter = QStringLiteral("文本文件( .txt) (*.txt)");
+
+// filters: the first is chosen when the dialog opens, and its suffix is the
+// default one; the others add none.
+QString Ask(QWidget* parent, const QString& title, bool save, const QStringList& filters = {kTextFilter},
             const QString& suffix = QStringLiteral("txt")) {
-  QFileDialog dialog(parent, title, StartFolder(), filter);
+  QFileDialog dialog(parent, title, StartFolder());
   dialog.setObjectName(QStringLiteral("CommonDialog1"));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters.first());
   dialog.setDefaultSuffix(suffix);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, suffix](const QString& filter) {
+    dialog.setDefaultSuffix(filter == filters.first() ? suffix : QString());
+  });
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setProxyModel(new ChineseFileColumns(&dialog));
@@ -61,10 +70,12 @@ QString Ask(QWidget* parent, const QString& title, bool save, const QString& fil
 
 }  // namespace
 
-QString AskOpenFileName(QWidget* parent, const QString& title) { return Ask(parent, title, false); }
+QString AskOpenFileName(QWidget* parent, const QString& title) {
+  return Ask(parent, title, false, {kTextFilter, kSpreadsheetFilter});
+}
 QString AskSaveFileName(QWidget* parent, const QString& title) { return Ask(parent, title, true); }
 QString AskSaveCsvFileName(QWidget* parent, const QString& title) {
-  return Ask(parent, title, true, QStringLiteral("CSV 文件( .csv) (*.csv)"), QStringLiteral("csv"));
+  return Ask(parent, title, true, {QStringLiteral("CSV 文件( .csv) (*.csv)")}, QStringLiteral("csv"));
 }
 
 }  // namespace chengheng

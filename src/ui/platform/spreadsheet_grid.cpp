@@ -182,12 +182,18 @@ class GridModel final : public QAbstractTableModel {
         return style.textColor ? QVariant(*style.textColor) : QVariant();
       }
       case Qt::BackgroundRole: {
+        if (const CellMark* mark = MarkAt(row, column); mark != nullptr && mark->background.isValid()) {
+          return mark->background;
+        }
         const CellStyle style = StyleAt(row, column);
         return style.background ? QVariant(*style.background) : QVariant();
       }
       case Qt::ToolTipRole: {
-        const auto it = tooltips_.find(Key(row, column));
-        return it == tooltips_.end() ? QVariant() : QVariant(it->second);
+        if (const auto it = tooltips_.find(Key(row, column)); it != tooltips_.end()) return it->second;
+        if (const CellMark* mark = MarkAt(row, column); mark != nullptr && !mark->toolTip.isEmpty()) {
+          return mark->toolTip;
+        }
+        return {};
       }
       case Qt::TextAlignmentRole: {
         const CellStyle style = StyleAt(row, column);
@@ -250,6 +256,25 @@ class GridModel final : public QAbstractTableModel {
     }
   }
 
+  // The marks are looked up by cell; redrawing covers the block that held
+  // the old marks and the block of the new ones.
+  void SetMarks(std::vector<CellMark> marks) {
+    const std::optional<CellRange> before = MarkedBlock();
+    marks_ = std::move(marks);
+    mark_at_.clear();
+    mark_at_.reserve(marks_.size());
+    for (std::size_t i = 0; i < marks_.size(); ++i) mark_at_[Key(marks_[i].row, marks_[i].column)] = i;
+    const std::optional<CellRange> after = MarkedBlock();
+    for (const auto& block : {before, after}) {
+      if (!block) continue;
+      const CellRange r = Clip(*block);
+      if (r.top > r.bottom || r.left > r.right) continue;
+      emit dataChanged(index(r.top - 1, r.left - 1), index(r.bottom - 1, r.right - 1),
+                       {Qt::BackgroundRole, Qt::ToolTipRole});
+    }
+  }
+  const std::vector<CellMark>& Marks() const { return marks_; }
+
   void SetDefaultFont(const QFont& font) { default_font_ = font; }
   const QFont& DefaultFont() const { return default_font_; }
 
@@ -286,6 +311,24 @@ class GridModel final : public QAbstractTableModel {
   }
 
  private:
+  const CellMark* MarkAt(int row, int column) const {
+    if (mark_at_.empty()) return nullptr;
+    const auto it = mark_at_.find(Key(row, column));
+    return it == mark_at_.end() ? nullptr : &marks_[it->second];
+  }
+
+  std::optional<CellRange> MarkedBlock() const {
+    if (marks_.empty()) return std::nullopt;
+    CellRange block{marks_[0].row, marks_[0].column, marks_[0].row, marks_[0].column};
+    for (const CellMark& m : marks_) {
+      block.top = std::min(block.top, m.row);
+      block.left = std::min(block.left, m.column);
+      block.bottom = std::max(block.bottom, m.row);
+      block.right = std::max(block.right, m.column);
+    }
+    return block;
+  }
+
   // A cell's own style wins over its row's, and a row's over its column's.
   CellStyle StyleAt(int row, int column) const {
     CellStyle style;
@@ -310,6 +353,8 @@ class GridModel final : public QAbstractTableModel {
   std::unordered_map<int, CellStyle> row_styles_;
   std::unordered_map<std::uint64_t, CellStyle> cell_styles_;
   std::unordered_map<std::uint64_t, QString> tooltips_;
+  std::vector<CellMark> marks_;
+  std::unordered_map<std::uint64_t, std::size_t> mark_at_;  // cell -> its mark in marks_
   bool read_only_ = false;
   std::function<void(const CellRange&)> user_changed_;
 };
@@ -496,8 +541,11 @@ SpreadsheetGrid::SpreadsheetGrid(int rows, int columns, QWidget* parent)
   model_->SetDefaultFont(font());
   model_->SetUserChangedHandler([this](const CellRange& range) { emit CellsChanged(range); });
   set_widths_.assign(static_cast<std::size_t>(model_->Table().Cols()) + 1, 0);
+  // Only a change of texts can change the widths columns need.
   connect(model_, &QAbstractItemModel::dataChanged, this,
-          [this](const QModelIndex& from, const QModelIndex& to) { FitColumns(from.column() + 1, to.column() + 1); });
+          [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) FitColumns(from.column() + 1, to.column() + 1);
+          });
   connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (model_->ReadOnly()) emit CellDoubleClicked(index.row() + 1, index.column() + 1);
   });
@@ -614,6 +662,14 @@ void SpreadsheetGrid::SetCellToolTip(int row, int column, const QString& text) {
 QString SpreadsheetGrid::CellToolTip(int row, int column) const {
   return model_->data(model_->index(row - 1, column - 1), Qt::ToolTipRole).toString();
 }
+
+void SpreadsheetGrid::SetMarks(std::vector<CellMark> marks) { model_->SetMarks(std::move(marks)); }
+
+void SpreadsheetGrid::ClearMarks() {
+  if (!model_->Marks().empty()) model_->SetMarks({});
+}
+
+const std::vector<CellMark>& SpreadsheetGrid::Marks() const { return model_->Marks(); }
 
 int SpreadsheetGrid::CellPadding() const { return TextPadding(view_) + (view_->showGrid() ? 1 : 0); }
 

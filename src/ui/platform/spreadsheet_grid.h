@@ -48,6 +48,17 @@ struct CellStyle {
   std::optional<Qt::Alignment> alignment{};
 };
 
+// A mark the program puts on a cell beside its text and style: a background
+// tint and a tooltip (a read marks the cells it took other than as they
+// stood). The tint wins over the cell's style; a tooltip set with
+// SetCellToolTip wins over the mark's.
+struct CellMark {
+  int row = 1;
+  int column = 1;
+  QColor background;
+  QString toolTip;
+};
+
 // A spreadsheet grid holding one worksheet, "Sheet1", of rows x columns cell
 // texts (the program's grids are at most 2000 x 74). Cells are addressed
 // (row, column) from 1, column 1 being A; a number is stored as its general
@@ -130,6 +141,12 @@ class SpreadsheetGrid : public QWidget {
   // cell; an empty text removes it.
   void SetCellToolTip(int row, int column, const QString& text);
   QString CellToolTip(int row, int column) const;
+  // Replaces every mark with `marks` (a later mark of the same cell wins).
+  // Marks stay where they are whatever the cells come to hold, until they
+  // are replaced or cleared; texts, copying and CellsChanged ignore them.
+  void SetMarks(std::vector<CellMark> marks);
+  void ClearMarks();
+  const std::vector<CellMark>& Marks() const;
 
  signals:
   void CellsChanged(chengheng::CellRange range);

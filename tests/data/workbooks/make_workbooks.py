@@ -14,11 +14,13 @@ sheet, so the three formats must read to the same table:
                     1234567.8901234567  6  7407407.340740740
   备注 (a row with a label and no value)
 
-book.xlsx has a second sheet, 宽表: 3 rows of 30 columns.
+book.xlsx has a second sheet, 宽表: 3 rows of 30 columns; empty-first.xlsx
+is book.xlsx with its first sheet emptied.
 """
 
 import datetime
 import os
+import re
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -152,9 +154,24 @@ def write_corrupt_xlsx(path, source):
         f.write(data[: len(data) // 2])
 
 
+def write_empty_first_xlsx(path, source):
+    # book.xlsx with nothing on 观测: the sheet's rows and merged cells gone.
+    with zipfile.ZipFile(source) as book, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for item in book.infolist():
+            data = book.read(item.filename)
+            if item.filename == "xl/worksheets/sheet1.xml":
+                text = data.decode("utf-8")
+                text = re.sub(r"<sheetData>.*</sheetData>", "<sheetData/>", text, flags=re.S)
+                text = re.sub(r"<mergeCells.*?</mergeCells>", "", text, flags=re.S)
+                text = text.replace('<dimension ref="A1:E7"/>', '<dimension ref="A1"/>')
+                data = text.encode("utf-8")
+            out.writestr(item, data)
+
+
 if __name__ == "__main__":
     write_xlsx(os.path.join(HERE, "book.xlsx"))
     write_ods(os.path.join(HERE, "book.ods"))
     write_xls(os.path.join(HERE, "book.xls"))
     write_gbk_csv(os.path.join(HERE, "gbk.csv"))
     write_corrupt_xlsx(os.path.join(HERE, "corrupt.xlsx"), os.path.join(HERE, "book.xlsx"))
+    write_empty_first_xlsx(os.path.join(HERE, "empty-first.xlsx"), os.path.join(HERE, "book.xlsx"))
