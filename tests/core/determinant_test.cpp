@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -296,6 +297,53 @@ TEST(MinorTable, BandedMatricesByTheReachedMinors) {
           const std::optional<double> dk = table.ReplacedColumnDeterminantIfFewMinors(k, b, kMostPlainMinors);
           ASSERT_TRUE(dk.has_value()) << "column " << k;
           EXPECT_EQ(Bits(*dk), Bits(table.ReplacedColumnDeterminant(k, b))) << "column " << k;
+        }
+      }
+    }
+  }
+}
+
+// Above order 10 a level is evaluated in blocks, the terms of a set's high
+// columns as whole runs, a zero entry's run left out and every entry that
+// comes out zero evaluated again term by term. Held to the plain expansion
+// with each reached minor kept (its own code, and the recursion's doubles
+// by the tests above) at orders whose tables have several blocks per level:
+// every kind of matrix, entries -1..1 whose minors are often exactly 0 of
+// either sign, D and every numerator in turn (the second table reusing the
+// half its neighbour shares, for a kept column below and above the blocks'
+// low columns; at order 16 the first half numbered from the other end, A's
+// table with it), then out of turn, with one worker and with two.
+TEST(MinorTable, EqualsTheReachedMinorsAboveOrder10) {
+  RandomMatrices random(4242);
+  for (int n : {12, 16}) {
+    std::vector<std::pair<std::string, Matrix>> matrices;
+    for (Kind kind : kAllKinds) matrices.emplace_back("kind " + std::to_string(static_cast<int>(kind)), random.Make(kind, n));
+    Matrix small = Matrix::Square(n);
+    for (int r = 1; r <= n; ++r) {
+      for (int c = 1; c <= n; ++c) small(r, c) = random.Below(3) - 1;
+    }
+    matrices.emplace_back("entries -1..1", small);
+    for (const auto& [name, a] : matrices) {
+      Vector b = random.MakeVector(n);
+      if (name == "entries -1..1") {
+        for (int r = 1; r <= n; ++r) b[static_cast<std::size_t>(r)] = random.Below(3) - 1;
+      }
+      MinorTable reference(n, a, {}, 1);
+      const double expected = *reference.DeterminantIfFewMinors(std::numeric_limits<long>::max());
+      std::vector<std::uint64_t> expected_k(static_cast<std::size_t>(n) + 1);
+      for (int k = 1; k <= n; ++k) {
+        expected_k[static_cast<std::size_t>(k)] =
+            Bits(*reference.ReplacedColumnDeterminantIfFewMinors(k, b, std::numeric_limits<long>::max()));
+      }
+      for (int workers : {1, 2}) {
+        SCOPED_TRACE("order " + std::to_string(n) + " " + name + " workers " + std::to_string(workers));
+        MinorTable table(n, a, {}, workers);
+        ASSERT_EQ(Bits(table.Determinant()), Bits(expected));
+        std::vector<int> columns;
+        for (int k = 1; k <= n; ++k) columns.push_back(k);
+        for (int k : {n, 3, n - 1, 1, 7}) columns.push_back(k);
+        for (int k : columns) {
+          ASSERT_EQ(Bits(table.ReplacedColumnDeterminant(k, b)), expected_k[static_cast<std::size_t>(k)]) << "column " << k;
         }
       }
     }

@@ -59,8 +59,7 @@ using StopRequest = std::function<bool()>;
 // milliseconds), otherwise the table
 // of minors evaluated level by level (see MinorTable), each distinct minor
 // once, keeping only two levels at a time and sharing each large level among
-// the processor cores: order 12 in about 0.05 ms, order 25 in about half a
-// second of processor time and 85 MB.
+// the processor cores: order 25 in about 85 MB (README gives the speed).
 double Determinant(int n, const Matrix& a);
 
 // Determinant(n, a) that polls `stop` while it evaluates the table; nullopt
@@ -126,16 +125,23 @@ bool IsEvidentlySingular(int n, const Matrix& a);
 //
 // Within a level the sets are kept in colexicographic order: set
 // {c1 < c2 < … < cm} (columns from 0) sits at index C(c1,1) + C(c2,2) + … +
-// C(cm,m). The m subsets that one entry reads then lie close together in the
-// level below, consecutive entries read neighbouring places, and the whole
-// level lies in one block. Consecutive sets differ in their lowest elements
-// only, so the places an entry reads follow from those of the entry before
-// with a few additions, without counting bits. The entries of a level are
-// independent: a large
-// level (tens of thousands of entries) is shared among `workers` threads in
-// contiguous ranges. Each entry is evaluated by the same operations whatever
-// thread evaluates it, so the results do not depend on the number of
-// workers.
+// C(cm,m), and the whole level lies in one block. The sets that share their
+// columns from the eleventh on (their high part) are consecutive, ordered
+// by their lowest columns; for each of them, dropping a high column leaves
+// sets that are consecutive in the level below in the same order. A level
+// is therefore evaluated by such runs: the terms of the high columns as
+// streams of products and sums over a run, the terms of the low columns
+// from a small fixed table of places. Each entry still gets its own terms
+// in the expansion's order. The one liberty taken is with a term whose
+// entry is zero: it is left out with its whole run, or added as a product
+// with zero, where the expansion skips it. That can change the sign of a
+// zero result and nothing else, so every entry that comes out zero is
+// evaluated again term by term. Zeros in the matrix therefore cost nothing
+// extra. The entries of a level are independent: a large level
+// (tens of thousands of entries) is shared among `workers` threads, kept
+// for the life of the process, that take chunks of a few thousand entries
+// in turn. Each entry is evaluated by the same operations whatever thread
+// evaluates it, so the results do not depend on the number of workers.
 //
 // Cost: 2^n table entries, about n·2^(n−1) multiply-adds, memory 8·2^n
 // bytes (128 MiB at order 24), held inside the object up to order 10.
@@ -194,6 +200,9 @@ class MinorTable {
 
   double* Table() { return heap_ ? heap_.get() : inline_.data(); }
   void Evaluate();
+  // Evaluates levels 3..top of the table, mirrored or not (see
+  // ReplacedColumnDeterminant); false when the stop request ended it.
+  bool FillLevels(bool mirrored, int top);
 
   int n_;  // 0 when the arguments were out of range
   int workers_;
@@ -219,6 +228,8 @@ class MinorTable {
   std::array<double, std::size_t{1} << (kInlineOrder - 1)> scratch_inline_;
   std::unique_ptr<double[]> scratch_;  // in place of scratch_inline_ above kInlineOrder
   int last_column_ = 0;  // column replaced by the last call, 0 when none
+  bool last_mirrored_ = false;   // whether its table was mirrored
+  bool table_mirrored_ = false;  // whether A's table is (see ReplacedColumnDeterminant)
   std::array<double, kMaxDeterminantOrder + 1> last_b_;  // its b(1..n)
 };
 
