@@ -211,61 +211,132 @@ inline V2 Load(const double* p) {
 
 inline void Store(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
 
-enum class Op { kSet, kNegate, kAdd, kSubtract };
+// A term whose minors over a block are a run of consecutive entries.
+struct RunTerm {
+  const double* minors;
+  double entry;
+};
 
-// The new value of an entry (or two) that held `old`, given the term t.
-template <Op kOp, typename T>
-inline T Combine(T old, T t) {
-  if constexpr (kOp == Op::kSet) {
-    return t;
-  } else if constexpr (kOp == Op::kNegate) {
-    return -t;
-  } else if constexpr (kOp == Op::kAdd) {
-    return old + t;
-  } else {
-    return old - t;
+// Terms fused into one pass over a block: the block is read and written
+// once for all of them.
+constexpr int kFusedTerms = 4;
+
+// out[i] = out[i] + minors_0[i]·entry_0 + … over the entries of a block,
+// the terms added one after the other in their order (kStart: the first
+// product replaces out[i]). A term to be subtracted comes with its entry
+// negated: a − x·e and a + x·(−e) are the same double, signs of zero
+// included, and so are −(x·e) and x·(−e).
+template <bool kStart, int kTerms>
+void Pass(double* out, const RunTerm* terms, std::uint32_t size) {
+  const double* m[kTerms];
+  V2 e[kTerms];
+  for (int t = 0; t < kTerms; ++t) {
+    m[t] = terms[t].minors;
+    e[t] = V2{terms[t].entry, terms[t].entry};
+  }
+  std::uint32_t i = 0;
+  for (; i + 2 <= size; i += 2) {
+    V2 o = kStart ? Load(m[0] + i) * e[0] : Load(out + i) + Load(m[0] + i) * e[0];
+    for (int t = 1; t < kTerms; ++t) o = o + Load(m[t] + i) * e[t];
+    Store(out + i, o);
+  }
+  for (; i < size; ++i) {
+    double o = kStart ? m[0][i] * terms[0].entry : out[i] + m[0][i] * terms[0].entry;
+    for (int t = 1; t < kTerms; ++t) o = o + m[t][i] * terms[t].entry;
+    out[i] = o;
   }
 }
 
-// out[i] = (out[i] ∘ minors[i]·entry) over a block, ∘ as `op` says (kSet:
-// the product, kNegate: its negative).
-template <Op kOp>
-void Pass(double* out, const double* minors, double entry, std::uint32_t size) {
-  const V2 e = {entry, entry};
-  std::uint32_t i = 0;
-  for (; i + 2 <= size; i += 2) Store(out + i, Combine<kOp>(Load(out + i), Load(minors + i) * e));
-  for (; i < size; ++i) out[i] = Combine<kOp>(out[i], minors[i] * entry);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Pass four entries at a time, on processors that have AVX2. The lanes
+// multiply and add as the scalar operations do (no fused multiply-add), so
+// the entries are the same doubles.
+using V4 = double __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline V4 LoadWide(const double* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
+
+template <bool kStart, int kTerms>
+__attribute__((target("avx2"))) void WidePass(double* out, const RunTerm* terms, std::uint32_t size) {
+  const double* m[kTerms];
+  V4 e[kTerms];
+  for (int t = 0; t < kTerms; ++t) {
+    m[t] = terms[t].minors;
+    const double x = terms[t].entry;
+    e[t] = V4{x, x, x, x};
+  }
+  std::uint32_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    V4 o = kStart ? LoadWide(m[0] + i) * e[0] : LoadWide(out + i) + LoadWide(m[0] + i) * e[0];
+    for (int t = 1; t < kTerms; ++t) o = o + LoadWide(m[t] + i) * e[t];
+    std::memcpy(out + i, &o, sizeof o);
+  }
+  for (; i < size; ++i) {
+    double o = kStart ? m[0][i] * terms[0].entry : out[i] + m[0][i] * terms[0].entry;
+    for (int t = 1; t < kTerms; ++t) o = o + m[t][i] * terms[t].entry;
+    out[i] = o;
+  }
+}
+
+const bool kWidePasses = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 // The same over the entries picks[0..count) of a block only.
-template <Op kOp>
-void PickedPass(double* out, const double* minors, double entry, const std::uint8_t* picks, std::uint32_t count) {
+template <bool kStart, int kTerms>
+void PickedPass(double* out, const RunTerm* terms, const std::uint8_t* picks, std::uint32_t count) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t r = picks[i];
-    out[r] = Combine<kOp>(out[r], minors[r] * entry);
+    double o = kStart ? terms[0].minors[r] * terms[0].entry : out[r] + terms[0].minors[r] * terms[0].entry;
+    for (int t = 1; t < kTerms; ++t) o = o + terms[t].minors[r] * terms[t].entry;
+    out[r] = o;
   }
 }
 
-// Pass over the entries of a block the plan evaluates.
-template <Op kOp>
-void BlockPass(double* out, const double* minors, double entry, std::uint32_t first, std::uint32_t size,
+// Pass over the entries of a block the plan evaluates: the terms' minors
+// and out from `first` on, or the entries `picks` lists.
+template <bool kStart, int kTerms>
+void BlockPass(double* out, const RunTerm* terms, std::uint32_t first, std::uint32_t size,
                const std::uint8_t* picks) {
   if (picks != nullptr) {
-    PickedPass<kOp>(out, minors, entry, picks, size);
-  } else {
-    Pass<kOp>(out + first, minors + first, entry, size);
+    PickedPass<kStart, kTerms>(out, terms, picks, size);
+    return;
+  }
+  RunTerm shifted[kTerms];
+  for (int t = 0; t < kTerms; ++t) shifted[t] = {terms[t].minors + first, terms[t].entry};
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (kWidePasses) {
+    WidePass<kStart, kTerms>(out + first, shifted, size);
+    return;
+  }
+#endif
+  Pass<kStart, kTerms>(out + first, shifted, size);
+}
+
+// BlockPass for 1..kFusedTerms terms.
+template <bool kStart>
+void FusedPass(double* out, const RunTerm* terms, int count, std::uint32_t first, std::uint32_t size,
+               const std::uint8_t* picks) {
+  switch (count) {
+    case 1:
+      return BlockPass<kStart, 1>(out, terms, first, size, picks);
+    case 2:
+      return BlockPass<kStart, 2>(out, terms, first, size, picks);
+    case 3:
+      return BlockPass<kStart, 3>(out, terms, first, size, picks);
+    default:
+      return BlockPass<kStart, kFusedTerms>(out, terms, first, size, picks);
   }
 }
 
 // The sum at position p of an expansion: later terms are subtracted at odd
 // positions and added at even ones.
 inline double Step(double sum, double term, int p) { return p % 2 == 1 ? sum - term : sum + term; }
-
-// A term whose minors over a block are a run of consecutive entries.
-struct RunTerm {
-  const double* minors;
-  double entry;
-};
 
 // Evaluates the block of the high part c[q..m−1] (increasing): entries
 // base..base+C(low, q)−1 of the level, or with a forced low element those
@@ -328,12 +399,12 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
   const auto entry_at = [&](std::uint32_t i) { return picks != nullptr ? std::uint32_t{picks[i]} : first + i; };
   double* out = level.out + base;
   const LowSets& lows = Lows();
-  const std::uint8_t* element = lows.element[q].data();
   const std::uint8_t* drop = lows.drop[q].data();
   const double* low_minors = level.below + drop_high;
   const std::uint32_t* low_spread = b_low ? plan.low_spread.data() + kLowStart[q] : nullptr;
   // How many low elements' terms come before b's.
   const std::uint8_t* b_at = b_low ? plan.b_at.data() + kLowStart[q] : nullptr;
+  const std::uint8_t* element = lows.element[q].data();
   const double* row = level.row;
   // The t-th low term of the expansion is that of low element low_index(t).
   const auto low_index = [&](int t) { return kMirrored ? t : q - 1 - t; };
@@ -371,23 +442,23 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
 
   bool started = false;  // whether out holds a sum yet
   const auto run_phase = [&] {
+    // The terms with a non-zero entry, subtracted ones with the entry
+    // negated, passed over the block a few at a time.
+    RunTerm live[kMaxSet + 1];
+    int live_count = 0;
     for (int t = 0; t < count; ++t) {
       const double e = terms[t].entry;
       if (e == 0.0) continue;
-      const double* minors = terms[t].minors;
-      const int p = run_first + t;
-      if (!started) {
-        // +0 ∓ the product, up to the sign of a zero.
-        if (p % 2 == 0) {
-          BlockPass<Op::kSet>(out, minors, e, first, size, picks);
-        } else {
-          BlockPass<Op::kNegate>(out, minors, e, first, size, picks);
-        }
-        started = true;
-      } else if (p % 2 == 0) {
-        BlockPass<Op::kAdd>(out, minors, e, first, size, picks);
+      // +0 ∓ the first product is ∓ the product, up to the sign of a zero.
+      live[live_count++] = {terms[t].minors, (run_first + t) % 2 == 1 ? -e : e};
+    }
+    for (int t = 0; t < live_count; t += kFusedTerms) {
+      const int fused = std::min(kFusedTerms, live_count - t);
+      if (started) {
+        FusedPass<false>(out, live + t, fused, first, size, picks);
       } else {
-        BlockPass<Op::kSubtract>(out, minors, e, first, size, picks);
+        FusedPass<true>(out, live + t, fused, first, size, picks);
+        started = true;
       }
     }
   };
@@ -567,9 +638,11 @@ bool RunLevel(const Level& level, int workers, SharedStop& stop) {
   const auto fill = [&](std::uint32_t i) {
     const Chunk chunk = plan.ChunkAt(i);
     if (level.mirrored) {
-      return level.replaced ? FillChunk<true, true>(level, plan, chunk) : FillChunk<false, true>(level, plan, chunk);
+      return level.replaced ? FillChunk<true, true>(level, plan, chunk)
+                            : FillChunk<false, true>(level, plan, chunk);
     }
-    return level.replaced ? FillChunk<true, false>(level, plan, chunk) : FillChunk<false, false>(level, plan, chunk);
+    return level.replaced ? FillChunk<true, false>(level, plan, chunk)
+                          : FillChunk<false, false>(level, plan, chunk);
   };
   if (plan.Chunks() == 1) return !stop.Poll(true) && fill(0);  // a small level: nothing to share
   return RunChunks(plan.Chunks(), plan.entries, workers, stop,
