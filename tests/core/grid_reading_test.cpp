@@ -153,5 +153,29 @@ TEST(CellTable, RangesAndText) {
   EXPECT_FALSE(ParseCellReference("12", r, c));
 }
 
+// A table makes room for rows as they are written: tables that hold the
+// same texts are equal however far each was written, and emptied cells
+// read as empty as never-written ones.
+TEST(CellTable, EqualByTextsWhateverRowsWereWritten) {
+  CellTable written(2000, 74);
+  const CellTable fresh(2000, 74);
+  written.Set(1500, 74, "far");
+  written.Set(3, 2, "near");
+  EXPECT_FALSE(written == fresh);
+  EXPECT_EQ(written.Raw(1500, 74), "far");
+  EXPECT_EQ(written.Raw(1999, 1), "");
+  EXPECT_EQ(written.Raw(2001, 1), "");
+  written.Clear(1, 1, 2000, 74);
+  EXPECT_TRUE(written == fresh);
+  EXPECT_TRUE(fresh == written);
+  CellTable copy = written;
+  copy.Set(2000, 1, "");  // writes nothing: still equal
+  copy.Set(2, 2, "x");
+  EXPECT_FALSE(copy == fresh);
+  copy.ClearAll();
+  EXPECT_TRUE(copy == fresh);
+  EXPECT_EQ(copy.CopyText(1999, 73, 2000, 74), "\t\r\n\t\r\n");
+}
+
 }  // namespace
 }  // namespace chengheng

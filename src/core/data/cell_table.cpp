@@ -7,12 +7,11 @@
 
 namespace chengheng {
 
-CellTable::CellTable(int rows, int cols)
-    : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {}
+CellTable::CellTable(int rows, int cols) : rows_(rows), cols_(cols) {}
 
 const std::string& CellTable::Raw(int row, int col) const {
   static const std::string empty;
-  if (row < 1 || row > rows_ || col < 1 || col > cols_) return empty;
+  if (row < 1 || row > rows_ || col < 1 || col > cols_ || !Held(row)) return empty;
   return cells_[Index(row, col)];
 }
 
@@ -20,6 +19,11 @@ std::string CellTable::Text(int row, int col) const { return TrimBlanks(Raw(row,
 
 void CellTable::Set(int row, int col, std::string text) {
   if (row < 1 || row > rows_ || col < 1 || col > cols_) return;
+  if (text.empty() && !Held(row)) return;  // empty already
+  if (!Held(row)) {
+    held_rows_ = row;
+    cells_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_));
+  }
   if (!text.empty()) used_rows_ = std::max(used_rows_, row);
   cells_[Index(row, col)] = std::move(text);
 }
@@ -34,12 +38,19 @@ void CellTable::Clear(int r1, int c1, int r2, int c2) {
 }
 
 void CellTable::ClearAll() {
-  Clear(1, 1, rows_, cols_);
+  cells_.clear();
+  held_rows_ = 0;
   used_rows_ = 0;
 }
 
 bool CellTable::operator==(const CellTable& other) const {
-  return rows_ == other.rows_ && cols_ == other.cols_ && cells_ == other.cells_;
+  if (rows_ != other.rows_ || cols_ != other.cols_) return false;
+  // The rows one table holds and the other does not must be empty.
+  const std::vector<std::string>& longer = cells_.size() >= other.cells_.size() ? cells_ : other.cells_;
+  const std::vector<std::string>& shorter = cells_.size() >= other.cells_.size() ? other.cells_ : cells_;
+  return std::equal(shorter.begin(), shorter.end(), longer.begin()) &&
+         std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(shorter.size()), longer.end(),
+                     [](const std::string& text) { return text.empty(); });
 }
 
 bool ParseCellReference(std::string_view ref, int& row, int& col) {

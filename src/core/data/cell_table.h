@@ -50,9 +50,14 @@ class CellTable {
   std::size_t Index(int row, int col) const {
     return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col - 1);
   }
+  // True when row `row` has room in cells_ (rows past it are empty).
+  bool Held(int row) const { return row <= held_rows_; }
   int rows_;
   int cols_;
+  // Rows 1..held_rows_, row by row: room is made as texts are written, so a
+  // large, mostly empty grid costs what its filled rows do.
   std::vector<std::string> cells_;
+  int held_rows_ = 0;
   int used_rows_ = 0;  // every row below it is empty (a high-water mark)
 };
 
