@@ -12,6 +12,7 @@
 
 #include "linalg/cramer.h"
 #include "linalg/determinant.h"
+#include "linalg/minor_levels.h"
 #include "numeric/numeric_error.h"
 
 namespace chengheng {
@@ -248,25 +249,31 @@ TEST(MinorTable, EqualsThePlainExpansionWithOneWorkerAndTwo) {
 
 // Large levels are shared among the workers in ranges: every split gives
 // the same doubles.
+// The same holds for the width of the passes over runs of entries (two or,
+// with AVX2, four at a time), zeros of either sign and overflows included.
 TEST(MinorTable, ResultsDoNotDependOnTheNumberOfWorkers) {
   constexpr int n = 20;
   RandomMatrices random(2718);
-  for (Kind kind : {Kind::kDenseInteger, Kind::kNearOverflow}) {
+  for (Kind kind : {Kind::kDenseInteger, Kind::kNearOverflow, Kind::kSparseFraction, Kind::kNearUnderflow}) {
     SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)));
     const Matrix a = random.Make(kind, n);
     const Vector b = random.MakeVector(n);
     std::vector<std::uint64_t> first;
-    for (int workers : {1, 2, 3}) {
-      MinorTable table(n, a, {}, workers);
-      std::vector<std::uint64_t> bits = {Bits(table.Determinant()),
-                                         Bits(*DeterminantUnlessStopped(n, a, {}, workers))};
-      for (int k : {1, 2, 7}) bits.push_back(Bits(table.ReplacedColumnDeterminant(k, b)));
-      if (first.empty()) {
-        first = bits;
-      } else {
-        EXPECT_EQ(bits, first) << "workers " << workers;
+    for (bool wide : {true, false}) {
+      minors::UseWidePasses(wide);
+      for (int workers : {1, 2, 3}) {
+        MinorTable table(n, a, {}, workers);
+        std::vector<std::uint64_t> bits = {Bits(table.Determinant()),
+                                           Bits(*DeterminantUnlessStopped(n, a, {}, workers))};
+        for (int k : {1, 2, 7, 16, 17}) bits.push_back(Bits(table.ReplacedColumnDeterminant(k, b)));
+        if (first.empty()) {
+          first = bits;
+        } else {
+          EXPECT_EQ(bits, first) << "workers " << workers << (wide ? ", wide" : ", narrow");
+        }
       }
     }
+    minors::UseWidePasses(true);
   }
 }
 

@@ -281,10 +281,11 @@ __attribute__((target("avx2"))) void WidePass(double* out, const RunTerm* terms,
   }
 }
 
-const bool kWidePasses = [] {
+const bool kHasWidePasses = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+bool wide_passes = kHasWidePasses;
 #endif
 
 // The same over the entries picks[0..count) of a block only.
@@ -310,7 +311,7 @@ void BlockPass(double* out, const RunTerm* terms, std::uint32_t first, std::uint
   RunTerm shifted[kTerms];
   for (int t = 0; t < kTerms; ++t) shifted[t] = {terms[t].minors + first, terms[t].entry};
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (kWidePasses) {
+  if (wide_passes) {
     WidePass<kStart, kTerms>(out + first, shifted, size);
     return;
   }
@@ -585,6 +586,16 @@ bool FillChunk(const Level& level, const Plan& plan, const Chunk& chunk) {
 }
 
 }  // namespace
+
+bool UseWidePasses(bool on) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  wide_passes = on && kHasWidePasses;
+  return wide_passes;
+#else
+  (void)on;
+  return false;
+#endif
+}
 
 bool FillSarrusLevel(int n, const double* block, bool mirrored, double* out) {
   int s[3] = {0, 1, 2};

@@ -72,6 +72,13 @@ bool FillReplacedSarrusLevel(int universe, int split, int forced, bool mirrored,
 // whatever thread evaluates it.
 bool RunLevel(const Level& level, int workers, SharedStop& stop);
 
+// Whether the passes over runs of entries take four entries at a time
+// (AVX2, on processors that have it; the default) or two. Both give the
+// same doubles; the choice is for comparing them and holds for the whole
+// process, so it is made while no evaluation runs. Returns whether the
+// wide passes are now used.
+bool UseWidePasses(bool on);
+
 // Room for `count` table entries, not initialised.
 std::unique_ptr<double[]> AllocateLevels(std::size_t count);
 
