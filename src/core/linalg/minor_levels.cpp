@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__linux__)
@@ -210,6 +212,22 @@ inline V2 Load(const double* p) {
 }
 
 inline void Store(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+
+using SignBits = std::int64_t __attribute__((vector_size(16)));
+constexpr SignBits kNegate = {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()};
+
+// The entries with their sign bits flipped where `sign` has them set: the
+// exact negation, so that a − x·e and a + x·(−e) are the same double.
+inline V2 WithSign(V2 e, SignBits sign) { return std::bit_cast<V2>(std::bit_cast<SignBits>(e) ^ sign); }
+
+// Whether both are neither zero, nor NumericErrorValue or above it in
+// magnitude, nor infinite or not a number: sums that need no second look.
+inline bool Ordinary(V2 x) {
+  constexpr SignBits kMagnitude = {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()};
+  const V2 a = std::bit_cast<V2>(std::bit_cast<SignBits>(x) & kMagnitude);
+  const SignBits ok = (a > V2{0.0, 0.0}) & (a < V2{NumericErrorValue, NumericErrorValue});
+  return (ok[0] & ok[1]) != 0;
+}
 
 // A term whose minors over a block are a run of consecutive entries.
 struct RunTerm {
@@ -502,27 +520,24 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
       const std::uint8_t* d1 = drop + r[1] * q;
       const std::uint8_t* d2 = drop + r[2] * q;
       const std::uint8_t* d3 = drop + r[3] * q;
-      int p = low_first;
-      const auto step = [&](V2 t01, V2 t23) {
-        if (p % 2 == 1) {
-          s01 = s01 - t01;
-          s23 = s23 - t23;
-        } else {
-          s01 = s01 + t01;
-          s23 = s23 + t23;
-        }
-        ++p;
+      // The sign of the next term, carried by its entry as in the passes:
+      // terms at odd positions are subtracted.
+      SignBits sign = low_first % 2 == 1 ? kNegate : SignBits{0, 0};
+      const auto step = [&](V2 m01, V2 e01, V2 m23, V2 e23) {
+        s01 = s01 + m01 * WithSign(e01, sign);
+        s23 = s23 + m23 * WithSign(e23, sign);
+        sign ^= kNegate;
       };
       const auto b_step = [&] {
         const V2 e = {level.b_entry, level.b_entry};
-        step(V2{b_minors[low_spread[r[0]]], b_minors[low_spread[r[1]]]} * e,
-             V2{b_minors[low_spread[r[2]]], b_minors[low_spread[r[3]]]} * e);
+        step(V2{b_minors[low_spread[r[0]]], b_minors[low_spread[r[1]]]}, e,
+             V2{b_minors[low_spread[r[2]]], b_minors[low_spread[r[3]]]}, e);
       };
       for (int t = 0; t < q; ++t) {
         if (t == b_place) b_step();
         const int j = low_index(t);
-        step(V2{low_minors[d0[j]], low_minors[d1[j]]} * V2{row[e0[j]], row[e1[j]]},
-             V2{low_minors[d2[j]], low_minors[d3[j]]} * V2{row[e2[j]], row[e3[j]]});
+        step(V2{low_minors[d0[j]], low_minors[d1[j]]}, V2{row[e0[j]], row[e1[j]]},
+             V2{low_minors[d2[j]], low_minors[d3[j]]}, V2{row[e2[j]], row[e3[j]]});
       }
       if (b_place == q) b_step();
       out[r[0]] = s01[0];
@@ -544,15 +559,24 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
     // Every term was left out for its zero entry: the sum is a zero.
     for (std::uint32_t i = 0; i < size; ++i) out[entry_at(i)] = 0.0;
   }
-  for (std::uint32_t i = 0; i < size; ++i) {
-    const std::uint32_t r = entry_at(i);
+  const auto settle = [&](std::uint32_t r) {
     double x = out[r];
     if (x == 0.0 || !std::isfinite(x)) {
       x = checked(r);
       out[r] = x;
     }
     faulted |= IsNumericError(x);
+  };
+  std::uint32_t i = 0;
+  if (picks == nullptr) {
+    // Such entries are rare: four at a time are passed over when none is.
+    for (; i + 4 <= size; i += 4) {
+      const double* x = out + first + i;
+      if (Ordinary(Load(x)) && Ordinary(Load(x + 2))) continue;
+      for (std::uint32_t u = 0; u < 4; ++u) settle(first + i + u);
+    }
   }
+  for (; i < size; ++i) settle(entry_at(i));
   return faulted;
 }
 
