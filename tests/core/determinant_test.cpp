@@ -310,6 +310,14 @@ TEST(MinorTable, BandedMatricesByTheReachedMinors) {
   }
 }
 
+// Tables of the expansion row's entries for every level while in scope.
+struct RowTables {
+  explicit RowTables(bool every_level) { minors::TableRowsOfEveryLevel(every_level); }
+  ~RowTables() { minors::TableRowsOfEveryLevel(false); }
+  RowTables(const RowTables&) = delete;
+  RowTables& operator=(const RowTables&) = delete;
+};
+
 // Above order 10 a level is evaluated in blocks, the terms of a set's high
 // columns as whole runs, a zero entry's run left out and every entry that
 // comes out zero evaluated again term by term. Held to the plain expansion
@@ -319,7 +327,9 @@ TEST(MinorTable, BandedMatricesByTheReachedMinors) {
 // either sign, D and every numerator in turn (the second table reusing the
 // half its neighbour shares, for a kept column below and above the blocks'
 // low columns; at order 16 the first half numbered from the other end, A's
-// table with it), then out of turn, with one worker and with two.
+// table with it), then out of turn, with one worker and with two, and with
+// the row's entries tabled for every level (by default only for the large
+// ones, which these orders do not reach).
 TEST(MinorTable, EqualsTheReachedMinorsAboveOrder10) {
   RandomMatrices random(4242);
   for (int n : {12, 16}) {
@@ -342,8 +352,10 @@ TEST(MinorTable, EqualsTheReachedMinorsAboveOrder10) {
         expected_k[static_cast<std::size_t>(k)] =
             Bits(*reference.ReplacedColumnDeterminantIfFewMinors(k, b, std::numeric_limits<long>::max()));
       }
-      for (int workers : {1, 2}) {
-        SCOPED_TRACE("order " + std::to_string(n) + " " + name + " workers " + std::to_string(workers));
+      for (auto [workers, tabled] : {std::pair{1, false}, {2, false}, {1, true}, {2, true}}) {
+        SCOPED_TRACE("order " + std::to_string(n) + " " + name + " workers " + std::to_string(workers) +
+                     (tabled ? ", every level's row tabled" : ""));
+        const RowTables rows(tabled);
         MinorTable table(n, a, {}, workers);
         ASSERT_EQ(Bits(table.Determinant()), Bits(expected));
         std::vector<int> columns;

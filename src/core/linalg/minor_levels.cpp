@@ -58,16 +58,20 @@ constexpr std::uint32_t kChunkEntries = 8192;
 // The q-subsets of 0..kLow−1 in colexicographic order: for the set of rank
 // r, element[q][r·q + i] is its element i (increasing) and drop[q][r·q + i]
 // the rank of the set without it. The first C(low, q) sets are those of
-// 0..low−1 for any low <= kLow.
+// 0..low−1 for any low <= kLow. drop_by_term holds the same ranks element
+// by element: drop_by_term[q][i·C(kLow, q) + r], so that consecutive sets
+// are next to each other.
 struct LowSets {
   std::array<std::vector<std::uint8_t>, kLow + 1> element;
   std::array<std::vector<std::uint8_t>, kLow + 1> drop;  // ranks below C(10, 5) = 252
+  std::array<std::vector<std::uint8_t>, kLow + 1> drop_by_term;
 
   LowSets() {
     for (int q = 1; q <= kLow; ++q) {
       const std::uint32_t count = Choose(kLow, q);
       element[q].resize(static_cast<std::size_t>(count) * q);
       drop[q].resize(static_cast<std::size_t>(count) * q);
+      drop_by_term[q].resize(static_cast<std::size_t>(count) * q);
       int s[kLow];
       for (int i = 0; i < q; ++i) s[i] = i;
       for (std::uint32_t r = 0; r < count; ++r) {
@@ -78,6 +82,7 @@ struct LowSets {
           }
           element[q][static_cast<std::size_t>(r) * q + i] = static_cast<std::uint8_t>(s[i]);
           drop[q][static_cast<std::size_t>(r) * q + i] = static_cast<std::uint8_t>(rank);
+          drop_by_term[q][static_cast<std::size_t>(i) * count + r] = static_cast<std::uint8_t>(rank);
         }
         NextSet(s, q);
       }
@@ -105,6 +110,19 @@ constexpr std::array<std::uint16_t, kLow + 2> kLowStart = [] {
   for (int q = 0; q <= kLow; ++q) start[q + 1] = static_cast<std::uint16_t>(start[q] + kBinomial.c[kLow][q]);
   return start;
 }();
+
+// The same for arrays with room for each element of every low part.
+constexpr std::array<std::uint16_t, kLow + 2> kLowTermStart = [] {
+  std::array<std::uint16_t, kLow + 2> start{};
+  for (int q = 0; q <= kLow; ++q) start[q + 1] = static_cast<std::uint16_t>(start[q] + kBinomial.c[kLow][q] * q);
+  return start;
+}();
+
+// A level with this many entries or more takes the expansion row's entries
+// of its low parts from a table (Plan::row_by_term) made for it; below, the
+// table would cost more than it saves.
+constexpr std::uint64_t kRowTableEntries = 32768;
+std::uint64_t row_table_entries = kRowTableEntries;
 
 // How a level is evaluated: its blocks and chunks, and the tables of its
 // low parts. Held on the stack: small levels, evaluated by the thousand in
@@ -138,6 +156,10 @@ struct Plan {
   bool gathered_b = false;
   std::array<std::uint32_t, 1 << kLow> low_spread;
   std::array<std::uint8_t, 1 << kLow> b_at;
+  // For a large level whose entries are evaluated block by block (no
+  // picks): the expansion row's entry of element i of the low part of rank
+  // r among those of q elements, at kLowTermStart[q] + i·C(kLow, q) + r.
+  const double* row_by_term = nullptr;
 
   std::uint32_t Chunks() const { return q_last < q_first ? 0 : first_chunk[q_last + 1]; }
 
@@ -501,7 +523,29 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
     std::uint32_t i = 0;
     // Four entries at a time: their sums are independent chains, which
     // keeps the processor busy where one chain would wait for each sum.
-    // The four must meet b's term at the same place.
+    // With the row's entries tabled for the level, the four are
+    // consecutive, and so are their entries and the ranks they drop to.
+    if (plan.row_by_term != nullptr && !b_low) {
+      const std::uint32_t stride = Choose(kLow, q);
+      const double* rows = plan.row_by_term + kLowTermStart[q];
+      const std::uint8_t* drops = lows.drop_by_term[q].data();
+      for (; i + 4 <= size; i += 4) {
+        const std::uint32_t r0 = first + i;
+        V2 s01 = started ? Load(out + r0) : V2{0.0, 0.0};
+        V2 s23 = started ? Load(out + r0 + 2) : V2{0.0, 0.0};
+        SignBits sign = low_first % 2 == 1 ? kNegate : SignBits{0, 0};
+        for (int t = 0; t < q; ++t) {
+          const std::size_t at = static_cast<std::size_t>(low_index(t)) * stride + r0;
+          const std::uint8_t* d = drops + at;
+          s01 = s01 + V2{low_minors[d[0]], low_minors[d[1]]} * WithSign(Load(rows + at), sign);
+          s23 = s23 + V2{low_minors[d[2]], low_minors[d[3]]} * WithSign(Load(rows + at + 2), sign);
+          sign ^= kNegate;
+        }
+        Store(out + r0, s01);
+        Store(out + r0 + 2, s23);
+      }
+    }
+    // Otherwise the four must meet b's term at the same place.
     for (; i + 4 <= size; i += 4) {
       std::uint32_t r[4];
       for (int u = 0; u < 4; ++u) r[u] = entry_at(i + static_cast<std::uint32_t>(u));
@@ -621,6 +665,8 @@ bool UseWidePasses(bool on) {
 #endif
 }
 
+void TableRowsOfEveryLevel(bool on) { row_table_entries = on ? 0 : kRowTableEntries; }
+
 bool FillSarrusLevel(int n, const double* block, bool mirrored, double* out) {
   int s[3] = {0, 1, 2};
   bool faulted = false;
@@ -669,7 +715,24 @@ bool FillReplacedSarrusLevel(int universe, int split, int forced, bool mirrored,
 }
 
 bool RunLevel(const Level& level, int workers, SharedStop& stop) {
-  const Plan plan = MakePlan(level);
+  Plan plan = MakePlan(level);
+  std::array<double, kLowTermStart[kLow + 1]> row_by_term;
+  bool picked = false;
+  for (int q = plan.q_first; q <= plan.q_last; ++q) picked |= plan.pick_count[q] > 0;
+  if (plan.entries >= row_table_entries && !picked) {
+    const LowSets& lows = Lows();
+    for (int q = std::max(plan.q_first, 1); q <= plan.q_last; ++q) {
+      const std::uint32_t count = Choose(kLow, q);
+      const std::uint32_t used = Choose(plan.low, q);
+      for (std::uint32_t r = 0; r < used; ++r) {
+        for (int i = 0; i < q; ++i) {
+          row_by_term[kLowTermStart[q] + static_cast<std::size_t>(i) * count + r] =
+              level.row[lows.element[q][static_cast<std::size_t>(r) * q + i]];
+        }
+      }
+    }
+    plan.row_by_term = row_by_term.data();
+  }
   const auto fill = [&](std::uint32_t i) {
     const Chunk chunk = plan.ChunkAt(i);
     if (level.mirrored) {

@@ -79,6 +79,12 @@ bool RunLevel(const Level& level, int workers, SharedStop& stop);
 // wide passes are now used.
 bool UseWidePasses(bool on);
 
+// Whether every level takes the expansion row's entries of its low parts
+// from a table made for it, or (the default) only the large ones, where it
+// pays. Both give the same doubles; the choice is for comparing them and
+// holds for the whole process, so it is made while no evaluation runs.
+void TableRowsOfEveryLevel(bool on);
+
 // Room for `count` table entries, not initialised.
 std::unique_ptr<double[]> AllocateLevels(std::size_t count);
 
