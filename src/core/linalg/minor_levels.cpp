@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -259,7 +260,7 @@ struct RunTerm {
 
 // Terms fused into one pass over a block: the block is read and written
 // once for all of them.
-constexpr int kFusedTerms = 4;
+constexpr int kFusedTerms = 8;
 
 // out[i] = out[i] + minors_0[i]·entry_0 + … over the entries of a block,
 // the terms added one after the other in their order (kStart: the first
@@ -363,16 +364,11 @@ void BlockPass(double* out, const RunTerm* terms, std::uint32_t first, std::uint
 template <bool kStart>
 void FusedPass(double* out, const RunTerm* terms, int count, std::uint32_t first, std::uint32_t size,
                const std::uint8_t* picks) {
-  switch (count) {
-    case 1:
-      return BlockPass<kStart, 1>(out, terms, first, size, picks);
-    case 2:
-      return BlockPass<kStart, 2>(out, terms, first, size, picks);
-    case 3:
-      return BlockPass<kStart, 3>(out, terms, first, size, picks);
-    default:
-      return BlockPass<kStart, kFusedTerms>(out, terms, first, size, picks);
-  }
+  using Entry = void (*)(double*, const RunTerm*, std::uint32_t, std::uint32_t, const std::uint8_t*);
+  static constexpr auto kPasses = []<std::size_t... kCount>(std::index_sequence<kCount...>) {
+    return std::array<Entry, sizeof...(kCount)>{&BlockPass<kStart, static_cast<int>(kCount) + 1>...};
+  }(std::make_index_sequence<kFusedTerms>());
+  kPasses[static_cast<std::size_t>(count - 1)](out, terms, first, size, picks);
 }
 
 // The sum at position p of an expansion: later terms are subtracted at odd
