@@ -112,13 +112,19 @@ int ResolveWorkers(int workers) {
 
 bool RunChunks(std::size_t chunks, std::uint64_t entries, int workers, SharedStop& stop,
                const std::function<bool(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
+  // The caller takes the chunks from the first on, the helpers from the
+  // last back: each thread keeps to its end of the level, level after
+  // level, and so mostly reads what it wrote itself (still in its cache).
+  std::atomic<std::size_t> taken{0};
+  std::atomic<std::size_t> front{0};
+  std::atomic<std::size_t> back{0};
   std::atomic<bool> faulted{false};
   const std::function<void(bool)> job = [&](bool on_caller) {
     bool any = false;
     while (!stop.Poll(on_caller)) {
-      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= chunks) break;
+      if (taken.fetch_add(1, std::memory_order_relaxed) >= chunks) break;
+      const std::size_t i = on_caller ? front.fetch_add(1, std::memory_order_relaxed)
+                                      : chunks - 1 - back.fetch_add(1, std::memory_order_relaxed);
       any |= work(i);
     }
     if (any) faulted.store(true, std::memory_order_relaxed);
