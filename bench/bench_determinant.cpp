@@ -133,7 +133,7 @@ BENCHMARK(BM_ExactCheckOfEquationSolve)->Arg(9)->Arg(24)->Unit(benchmark::kMilli
 
 // The fitting engine's systems: small and solved thousands of times, and a
 // dense order-9 system of the equation window. Target: order 9 under 0.2 ms.
-BENCHMARK(BM_CramerSolve)->Arg(4)->Arg(8)->Arg(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CramerSolve)->Arg(4)->Arg(8)->Arg(9)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Determinant)->Arg(9)->Arg(12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Determinant)->Arg(20)->Unit(benchmark::kMillisecond);
 // Solves of the kinds users type, orders 22 and 24: with a few zeros the

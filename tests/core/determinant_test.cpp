@@ -322,8 +322,8 @@ struct RowTables {
 // columns as whole runs, a zero entry's run left out and every entry that
 // comes out zero evaluated again term by term. Held to the plain expansion
 // with each reached minor kept (its own code, and the recursion's doubles
-// by the tests above) at orders whose tables have several blocks per level:
-// every kind of matrix, entries -1..1 whose minors are often exactly 0 of
+// by the tests above) at orders whose levels are one block (12) or several
+// (14, 16): every kind of matrix, entries -1..1 whose minors are often exactly 0 of
 // either sign, D and every numerator in turn (the second table reusing the
 // half its neighbour shares, for a kept column below and above the blocks'
 // low columns; at order 16 the first half numbered from the other end, A's
@@ -332,7 +332,7 @@ struct RowTables {
 // ones, which these orders do not reach).
 TEST(MinorTable, EqualsTheReachedMinorsAboveOrder10) {
   RandomMatrices random(4242);
-  for (int n : {12, 16}) {
+  for (int n : {12, 14, 16}) {
     std::vector<std::pair<std::string, Matrix>> matrices;
     for (Kind kind : kAllKinds) matrices.emplace_back("kind " + std::to_string(static_cast<int>(kind)), random.Make(kind, n));
     Matrix small = Matrix::Square(n);

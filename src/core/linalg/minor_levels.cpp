@@ -49,7 +49,9 @@ namespace {
 // such a product unnoticed: a level that reads one is evaluated term by term
 // throughout.
 
-constexpr int kLow = 10;
+constexpr int kLow = 12;
+// The rank of a low part among those of its size.
+using LowRank = std::uint16_t;
 // A forced low element from this one on is made the highest low element
 // (see Plan).
 constexpr int kContiguousForced = 7;
@@ -64,8 +66,8 @@ constexpr std::uint32_t kChunkEntries = 8192;
 // are next to each other.
 struct LowSets {
   std::array<std::vector<std::uint8_t>, kLow + 1> element;
-  std::array<std::vector<std::uint8_t>, kLow + 1> drop;  // ranks below C(10, 5) = 252
-  std::array<std::vector<std::uint8_t>, kLow + 1> drop_by_term;
+  std::array<std::vector<LowRank>, kLow + 1> drop;
+  std::array<std::vector<LowRank>, kLow + 1> drop_by_term;
 
   LowSets() {
     for (int q = 1; q <= kLow; ++q) {
@@ -82,8 +84,8 @@ struct LowSets {
             if (j != i) rank += Choose(s[j], j < i ? j + 1 : j);
           }
           element[q][static_cast<std::size_t>(r) * q + i] = static_cast<std::uint8_t>(s[i]);
-          drop[q][static_cast<std::size_t>(r) * q + i] = static_cast<std::uint8_t>(rank);
-          drop_by_term[q][static_cast<std::size_t>(i) * count + r] = static_cast<std::uint8_t>(rank);
+          drop[q][static_cast<std::size_t>(r) * q + i] = static_cast<LowRank>(rank);
+          drop_by_term[q][static_cast<std::size_t>(i) * count + r] = static_cast<LowRank>(rank);
         }
         NextSet(s, q);
       }
@@ -113,9 +115,9 @@ constexpr std::array<std::uint16_t, kLow + 2> kLowStart = [] {
 }();
 
 // The same for arrays with room for each element of every low part.
-constexpr std::array<std::uint16_t, kLow + 2> kLowTermStart = [] {
-  std::array<std::uint16_t, kLow + 2> start{};
-  for (int q = 0; q <= kLow; ++q) start[q + 1] = static_cast<std::uint16_t>(start[q] + kBinomial.c[kLow][q] * q);
+constexpr std::array<std::uint32_t, kLow + 2> kLowTermStart = [] {
+  std::array<std::uint32_t, kLow + 2> start{};
+  for (int q = 0; q <= kLow; ++q) start[q + 1] = start[q] + kBinomial.c[kLow][q] * q;
   return start;
 }();
 
@@ -140,7 +142,7 @@ struct Plan {
   // the low elements are those below kLow and the ranks of the low parts of
   // q elements that hold it are listed (picks, pick_count[q] of them).
   bool forced_low = false;
-  std::array<std::uint8_t, 1 << kLow> picks;
+  std::array<LowRank, 1 << kLow> picks;
   std::array<std::uint16_t, kLow + 1> pick_count{};
   std::uint64_t entries = 0;
   // The blocks with q low elements: blocks[q] of them, in chunks of
@@ -190,12 +192,12 @@ Plan MakePlan(const Level& level) {
     const std::uint32_t blocks = Choose(plan.high_universe, level.m - q - plan.forced);
     std::uint32_t size = plan.forced_low ? Choose(plan.low - 1, q - 1) : Choose(plan.low, q);
     if (picked) {
-      std::uint8_t* picks = plan.picks.data() + kLowStart[q];
+      LowRank* picks = plan.picks.data() + kLowStart[q];
       std::uint16_t count = 0;
       for (std::uint32_t r = 0; r < Choose(plan.low, q); ++r) {
         for (int j = 0; j < q; ++j) {
           if (lows.element[q][static_cast<std::size_t>(r) * q + j] == level.forced) {
-            picks[count++] = static_cast<std::uint8_t>(r);
+            picks[count++] = static_cast<LowRank>(r);
           }
         }
       }
@@ -331,7 +333,7 @@ bool wide_passes = kHasWidePasses;
 
 // The same over the entries picks[0..count) of a block only.
 template <bool kStart, int kTerms>
-void PickedPass(double* out, const RunTerm* terms, const std::uint8_t* picks, std::uint32_t count) {
+void PickedPass(double* out, const RunTerm* terms, const LowRank* picks, std::uint32_t count) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t r = picks[i];
     double o = kStart ? terms[0].minors[r] * terms[0].entry : out[r] + terms[0].minors[r] * terms[0].entry;
@@ -344,7 +346,7 @@ void PickedPass(double* out, const RunTerm* terms, const std::uint8_t* picks, st
 // and out from `first` on, or the entries `picks` lists.
 template <bool kStart, int kTerms>
 void BlockPass(double* out, const RunTerm* terms, std::uint32_t first, std::uint32_t size,
-               const std::uint8_t* picks) {
+               const LowRank* picks) {
   if (picks != nullptr) {
     PickedPass<kStart, kTerms>(out, terms, picks, size);
     return;
@@ -363,8 +365,8 @@ void BlockPass(double* out, const RunTerm* terms, std::uint32_t first, std::uint
 // BlockPass for 1..kFusedTerms terms.
 template <bool kStart>
 void FusedPass(double* out, const RunTerm* terms, int count, std::uint32_t first, std::uint32_t size,
-               const std::uint8_t* picks) {
-  using Entry = void (*)(double*, const RunTerm*, std::uint32_t, std::uint32_t, const std::uint8_t*);
+               const LowRank* picks) {
+  using Entry = void (*)(double*, const RunTerm*, std::uint32_t, std::uint32_t, const LowRank*);
   static constexpr auto kPasses = []<std::size_t... kCount>(std::index_sequence<kCount...>) {
     return std::array<Entry, sizeof...(kCount)>{&BlockPass<kStart, static_cast<int>(kCount) + 1>...};
   }(std::make_index_sequence<kFusedTerms>());
@@ -428,7 +430,7 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
   if (b_end) terms[count++] = {b_minors, level.b_entry};
   const bool b_low = kReplaced && level.split < plan.low;  // b among the low elements' terms
 
-  const std::uint8_t* picks = plan.pick_count[q] > 0 ? plan.picks.data() + kLowStart[q] : nullptr;
+  const LowRank* picks = plan.pick_count[q] > 0 ? plan.picks.data() + kLowStart[q] : nullptr;
   const std::uint32_t first = plan.forced_low && picks == nullptr ? Choose(plan.low - 1, q) : 0;
   const std::uint32_t size = picks != nullptr          ? std::uint32_t{plan.pick_count[q]}
                              : plan.forced_low ? Choose(plan.low - 1, q - 1)
@@ -436,7 +438,7 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
   const auto entry_at = [&](std::uint32_t i) { return picks != nullptr ? std::uint32_t{picks[i]} : first + i; };
   double* out = level.out + base;
   const LowSets& lows = Lows();
-  const std::uint8_t* drop = lows.drop[q].data();
+  const LowRank* drop = lows.drop[q].data();
   const double* low_minors = level.below + drop_high;
   const std::uint32_t* low_spread = b_low ? plan.low_spread.data() + kLowStart[q] : nullptr;
   // How many low elements' terms come before b's.
@@ -507,7 +509,7 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
       int p = low_first;
       const int b_place = b_low ? b_at[r] : -1;
       const std::uint8_t* er = element + r * q;
-      const std::uint8_t* dr = drop + r * q;
+      const LowRank* dr = drop + r * q;
       for (int t = 0; t < q; ++t) {
         if (t == b_place) sum = Step(sum, b_minors[low_spread[r]] * level.b_entry, p++);
         const int i = low_index(t);
@@ -524,7 +526,7 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
     if (plan.row_by_term != nullptr && !b_low) {
       const std::uint32_t stride = Choose(kLow, q);
       const double* rows = plan.row_by_term + kLowTermStart[q];
-      const std::uint8_t* drops = lows.drop_by_term[q].data();
+      const LowRank* drops = lows.drop_by_term[q].data();
       for (; i + 4 <= size; i += 4) {
         const std::uint32_t r0 = first + i;
         V2 s01 = started ? Load(out + r0) : V2{0.0, 0.0};
@@ -532,7 +534,7 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
         SignBits sign = low_first % 2 == 1 ? kNegate : SignBits{0, 0};
         for (int t = 0; t < q; ++t) {
           const std::size_t at = static_cast<std::size_t>(low_index(t)) * stride + r0;
-          const std::uint8_t* d = drops + at;
+          const LowRank* d = drops + at;
           s01 = s01 + V2{low_minors[d[0]], low_minors[d[1]]} * WithSign(Load(rows + at), sign);
           s23 = s23 + V2{low_minors[d[2]], low_minors[d[3]]} * WithSign(Load(rows + at + 2), sign);
           sign ^= kNegate;
@@ -556,10 +558,10 @@ bool FillBlock(const Level& level, const Plan& plan, int q, const int* c) {
       const std::uint8_t* e1 = element + r[1] * q;
       const std::uint8_t* e2 = element + r[2] * q;
       const std::uint8_t* e3 = element + r[3] * q;
-      const std::uint8_t* d0 = drop + r[0] * q;
-      const std::uint8_t* d1 = drop + r[1] * q;
-      const std::uint8_t* d2 = drop + r[2] * q;
-      const std::uint8_t* d3 = drop + r[3] * q;
+      const LowRank* d0 = drop + r[0] * q;
+      const LowRank* d1 = drop + r[1] * q;
+      const LowRank* d2 = drop + r[2] * q;
+      const LowRank* d3 = drop + r[3] * q;
       // The sign of the next term, carried by its entry as in the passes:
       // terms at odd positions are subtracted.
       SignBits sign = low_first % 2 == 1 ? kNegate : SignBits{0, 0};
@@ -712,10 +714,11 @@ bool FillReplacedSarrusLevel(int universe, int split, int forced, bool mirrored,
 
 bool RunLevel(const Level& level, int workers, SharedStop& stop) {
   Plan plan = MakePlan(level);
-  std::array<double, kLowTermStart[kLow + 1]> row_by_term;
+  std::vector<double> row_by_term;
   bool picked = false;
   for (int q = plan.q_first; q <= plan.q_last; ++q) picked |= plan.pick_count[q] > 0;
   if (plan.entries >= row_table_entries && !picked) {
+    row_by_term.resize(kLowTermStart[kLow + 1]);
     const LowSets& lows = Lows();
     for (int q = std::max(plan.q_first, 1); q <= plan.q_last; ++q) {
       const std::uint32_t count = Choose(kLow, q);
