@@ -1,6 +1,7 @@
 #include "linalg/level_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -14,6 +15,24 @@ constexpr int kMaxWorkers = 16;
 // Levels smaller than this run on the calling thread alone: waking the
 // pool costs more than they take.
 constexpr std::uint64_t kMinSharedEntries = 32768;
+// The levels of a table follow one another closely, and a thread that
+// sleeps takes long to wake. So a helper done with a job looks for the
+// next one this long before it sleeps, and the caller done with its chunks
+// waits as long for the helpers before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+// Waits until done() or kSpin has passed; true when done().
+template <typename Done>
+bool SpinUntil(const Done& done) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (int i = 0;; ++i) {
+    if (done()) return true;
+    if (i % 64 == 63 && std::chrono::steady_clock::now() >= until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
 
 // Threads that wait for a job, started when first needed and kept until the
 // process ends, so a level costs a wake-up, not a thread start. One job at
@@ -59,10 +78,11 @@ class WorkerPool {
       }
       job_ = &job;
       open_ = helpers;
-      ++generation_;
+      posted_.store(++generation_, std::memory_order_release);
     }
     wake_.notify_all();
     job(true);
+    SpinUntil([&] { return active_.load(std::memory_order_acquire) == 0; });
     std::unique_lock lock(mutex_);
     open_ = 0;  // a helper waking late no longer takes the job
     done_.wait(lock, [&] { return active_ == 0; });
@@ -74,9 +94,13 @@ class WorkerPool {
     std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return quit_ || (open_ > 0 && generation_ != seen); });
+      lock.unlock();
+      SpinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; });
+      lock.lock();
+      wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
       if (quit_) return;
       seen = generation_;
+      if (open_ == 0) continue;  // the caller was done before this helper came
       --open_;
       ++active_;
       const std::function<void(bool)>* job = job_;
@@ -95,7 +119,8 @@ class WorkerPool {
   const std::function<void(bool)>* job_ = nullptr;
   std::uint64_t generation_ = 0;  // one more for every job
   int open_ = 0;                  // helpers the job still takes
-  int active_ = 0;                // helpers working on it
+  std::atomic<int> active_{0};    // helpers working on it (changed under mutex_)
+  std::atomic<std::uint64_t> posted_{0};  // generation_, to be read without mutex_
   bool quit_ = false;
 };
 
