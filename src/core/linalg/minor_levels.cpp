@@ -714,11 +714,11 @@ bool FillReplacedSarrusLevel(int universe, int split, int forced, bool mirrored,
 
 bool RunLevel(const Level& level, int workers, SharedStop& stop) {
   Plan plan = MakePlan(level);
-  std::vector<double> row_by_term;
+  std::unique_ptr<double[]> row_by_term;
   bool picked = false;
   for (int q = plan.q_first; q <= plan.q_last; ++q) picked |= plan.pick_count[q] > 0;
   if (plan.entries >= row_table_entries && !picked) {
-    row_by_term.resize(kLowTermStart[kLow + 1]);
+    row_by_term = std::make_unique_for_overwrite<double[]>(kLowTermStart[kLow + 1]);
     const LowSets& lows = Lows();
     for (int q = std::max(plan.q_first, 1); q <= plan.q_last; ++q) {
       const std::uint32_t count = Choose(kLow, q);
@@ -730,7 +730,7 @@ bool RunLevel(const Level& level, int workers, SharedStop& stop) {
         }
       }
     }
-    plan.row_by_term = row_by_term.data();
+    plan.row_by_term = row_by_term.get();
   }
   const auto fill = [&](std::uint32_t i) {
     const Chunk chunk = plan.ChunkAt(i);
