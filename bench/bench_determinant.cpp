@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <Eigen/Dense>
 #include <benchmark/benchmark.h>
 
 #include "linalg/cramer.h"
@@ -131,8 +132,9 @@ void BM_ExactCheckOfEquationSolve(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactCheckOfEquationSolve)->Arg(9)->Arg(24)->Unit(benchmark::kMillisecond);
 
-// The fitting engine's systems: small and solved thousands of times, and a
-// dense order-9 system of the equation window. Target: order 9 under 0.2 ms.
+// The fitting engine's systems: small and solved thousands of times, a
+// dense order-9 system of the equation window (target: under 0.2 ms), and
+// the middle orders on the way to the large ones.
 BENCHMARK(BM_CramerSolve)->Arg(4)->Arg(8)->Arg(9)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Determinant)->Arg(9)->Arg(12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Determinant)->Arg(20)->Unit(benchmark::kMillisecond);
@@ -173,35 +175,21 @@ void BM_CramerSolverWorkers(benchmark::State& state) {
 }
 
 // For scale: the same dense system by Gaussian elimination with partial
-// pivoting, the way numerical libraries solve it (not the program's rule,
-// whose figures are those of the expansion).
+// pivoting (Eigen's LU, as numerical libraries solve it; not the program's
+// rule, whose figures are those of the expansion).
 void BM_LuSolveForScale(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const Matrix a = DenseMatrix(n, 2);
   const Vector b = DenseVector(n, 3);
+  Eigen::MatrixXd m(n, n);
+  Eigen::VectorXd v(n);
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) m(r, c) = a(r + 1, c + 1);
+    v(r) = b[static_cast<std::size_t>(r) + 1];
+  }
   for (auto _ : state) {
-    std::vector<double> m(static_cast<std::size_t>(n) * (n + 1));
-    const auto at = [&](int r, int c) -> double& { return m[static_cast<std::size_t>(r) * (n + 1) + c]; };
-    for (int r = 0; r < n; ++r) {
-      for (int c = 0; c < n; ++c) at(r, c) = a(r + 1, c + 1);
-      at(r, n) = b[static_cast<std::size_t>(r) + 1];
-    }
-    for (int k = 0; k < n; ++k) {
-      int pivot = k;
-      for (int r = k + 1; r < n; ++r) {
-        if (std::abs(at(r, k)) > std::abs(at(pivot, k))) pivot = r;
-      }
-      for (int c = k; c <= n; ++c) std::swap(at(k, c), at(pivot, c));
-      for (int r = k + 1; r < n; ++r) {
-        const double f = at(r, k) / at(k, k);
-        for (int c = k; c <= n; ++c) at(r, c) -= f * at(k, c);
-      }
-    }
-    for (int k = n - 1; k >= 0; --k) {
-      for (int c = k + 1; c < n; ++c) at(k, n) -= at(k, c) * at(c, n);
-      at(k, n) /= at(k, k);
-    }
-    benchmark::DoNotOptimize(m.data());
+    const Eigen::VectorXd x = m.partialPivLu().solve(v);
+    benchmark::DoNotOptimize(x.data());
   }
 }
 BENCHMARK(BM_LuSolveForScale)->Arg(24)->Unit(benchmark::kMicrosecond);
