@@ -49,6 +49,7 @@ struct SheetTable {
 inline constexpr const char* kSheetFileEmpty = "文件是空的";
 inline constexpr const char* kNotAWorkbook = "不是 xlsx、ods 或 xls 工作簿，或者文件已经损坏";
 inline constexpr const char* kWorkbookDamaged = "工作簿已经损坏，无法读取";
+inline constexpr const char* kWorkbookTooLarge = "工作簿解压后超过 256 MB，无法读取";
 inline constexpr const char* kWorkbookEncrypted = "工作簿设有打开密码（已加密），无法读取；请去掉密码另存后再读";
 inline constexpr const char* kCsvQuotesUnbalanced = "CSV 文件的引号没有配对，无法读取";
 

@@ -1,0 +1,206 @@
+// Damaged, lying and hostile workbooks: each is refused with its message,
+// within a bound on memory, and never read in part.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/workbook.h"
+#include "zip_fixture.h"
+
+namespace chengheng {
+namespace {
+
+using testing::CentralRecord;
+using testing::EntryData;
+using testing::LocalHeader;
+using testing::MakeZip;
+using testing::Put32;
+using testing::XlsxParts;
+
+std::string Bytes(const std::string& name) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The load's outcome in a child process, with the growth of its peak
+// resident memory in bytes: a read that runs away is stopped by the child's
+// limit instead of the test's.
+struct ChildLoad {
+  bool loaded = false;
+  std::string error;
+  long peak_growth = 0;
+};
+
+ChildLoad LoadInChild(const std::string& bytes) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const rlimit limit{2UL << 30, 2UL << 30};  // 2 GB of address space at most
+    ::setrlimit(RLIMIT_AS, &limit);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    SheetTable table;
+    std::string error;
+    const bool ok = LoadSheet(bytes, TableFormat::kXlsx, "", table, error);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const std::string out = std::string(ok ? "1" : "0") + std::to_string((after.ru_maxrss - before.ru_maxrss) * 1024) +
+                            "\n" + error;
+    if (::write(fds[1], out.data(), out.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ChildLoad result;
+  if (out.empty()) {
+    result.error = "child died";
+    return result;
+  }
+  result.loaded = out[0] == '1';
+  const std::size_t newline = out.find('\n');
+  result.peak_growth = std::stol(out.substr(1, newline - 1));
+  result.error = out.substr(newline + 1);
+  return result;
+}
+
+constexpr long kMegabyte = 1L << 20;
+
+TEST(WorkbookHostile, BombsAndLyingSizesAreRefusedWithinTheMemoryBound) {
+  // A sheet of 300 MB of blanks inside a small file.
+  const std::string row = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+  std::string huge = row + std::string(300 * kMegabyte, ' ');
+  std::vector<std::pair<std::string, std::string>> parts = XlsxParts("");
+  parts.back().second.replace(parts.back().second.find("</sheetData>"), 0, huge);
+  huge.clear();
+  huge.shrink_to_fit();
+  const std::string bomb = MakeZip(parts);
+  parts.clear();
+  ASSERT_LT(bomb.size(), static_cast<std::size_t>(2 * kMegabyte));
+
+  // The same bomb with its sheet's sizes in both headers shrunk to 1 MB: the
+  // inflating stops there.
+  std::string shrunk = bomb;
+  Put32(shrunk, CentralRecord(shrunk, "xl/worksheets/sheet1.xml") + 24, static_cast<std::uint32_t>(kMegabyte));
+  Put32(shrunk, LocalHeader(shrunk, "xl/worksheets/sheet1.xml") + 22, static_cast<std::uint32_t>(kMegabyte));
+
+  // A real workbook whose directory says its sheet unpacks to 4 GB.
+  std::string lying = Bytes("workbooks/book.xlsx");
+  Put32(lying, CentralRecord(lying, "xl/worksheets/sheet1.xml") + 24, 0xFFFFFFF0U);
+
+  // Several parts of 200 MB each: 256 MB in all is the bound.
+  const std::string blank_strings = "<si><t>a</t></si>" + std::string(200 * kMegabyte, ' ');
+  const std::string two_parts = MakeZip(XlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" +
+                                                      std::string(200 * kMegabyte, ' '),
+                                                  blank_strings));
+
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    const char* error;
+  } cases[] = {
+      {"bomb", bomb, kWorkbookTooLarge},
+      {"shrunk sizes", shrunk, kWorkbookDamaged},
+      {"lying directory", lying, kWorkbookDamaged},
+      {"two large parts", two_parts, kWorkbookTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildLoad load = LoadInChild(c.bytes);
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.error, c.error);
+    EXPECT_LT(load.peak_growth, 4 * static_cast<long>(c.bytes.size()) + 16 * kMegabyte);
+  }
+}
+
+TEST(WorkbookHostile, DamageIsRefusedNeverReadAsData) {
+  const std::string book = Bytes("workbooks/book.xlsx");
+  const std::string sheet = "xl/worksheets/sheet1.xml";
+  std::string crc = book;  // the stored CRC-32 of the sheet, in both headers
+  Put32(crc, CentralRecord(crc, sheet) + 16, 0x12345678U);
+  Put32(crc, LocalHeader(crc, sheet) + 14, 0x12345678U);
+  std::string flipped = book;  // one byte inside the deflated sheet
+  flipped[EntryData(flipped, sheet) + 40] ^= 0x10;
+  std::string zeroed = book;  // forty bytes of the deflated sheet zeroed
+  const auto data = static_cast<long>(EntryData(zeroed, sheet));
+  std::fill(zeroed.begin() + data + 20, zeroed.begin() + data + 60, '\0');
+  const std::string doctype = MakeZip(XlsxParts("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  std::string with_doctype;
+  {
+    auto parts = XlsxParts("<row r=\"1\"><c r=\"A1\"><v>&x;</v></c></row>");
+    std::string& xml = parts.back().second;
+    xml.insert(xml.find("<worksheet"), "<!DOCTYPE worksheet [<!ENTITY x \"1\">]>");
+    with_doctype = MakeZip(parts);
+  }
+  const std::string bad_string_index = MakeZip(XlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>",
+                                                         "<si><t>甲</t></si>"));
+  const struct {
+    const char* name;
+    const std::string& bytes;
+  } cases[] = {
+      {"CRC", crc},
+      {"flipped byte", flipped},
+      {"zeroed data", zeroed},
+      {"DOCTYPE", with_doctype},
+      {"shared string out of range", bad_string_index},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SheetTable table;
+    std::string error;
+    EXPECT_FALSE(LoadSheet(c.bytes, TableFormat::kXlsx, "", table, error));
+    EXPECT_EQ(error, kWorkbookDamaged);
+    EXPECT_EQ(table.rows, 0);
+  }
+  SheetTable table;
+  std::string error;
+  ASSERT_TRUE(LoadSheet(doctype, TableFormat::kXlsx, "", table, error)) << error;
+  EXPECT_EQ(table.cells.Text(1, 1), "1");
+}
+
+// A few hundred mutations of small real files: a workbook whose bytes were
+// changed either reads exactly as before or is refused; none crashes or
+// hangs.
+TEST(WorkbookHostile, MutationsChangeNoValueWithoutARefusal) {
+  std::mt19937 random(20261217);
+  for (const char* name : {"workbooks/book.xlsx", "workbooks/book.ods", "workbooks/book.xls"}) {
+    SCOPED_TRACE(name);
+    const std::string original = Bytes(name);
+    SheetTable expected;
+    std::string error;
+    ASSERT_TRUE(LoadSheet(original, TableFormat::kXlsx, "", expected, error)) << error;
+    // The old binary format has no checksum: there, only no crash and no hang.
+    const bool checked = std::string(name).find(".xls") == std::string::npos || std::string(name).find(".xlsx") != std::string::npos;
+    int changed = 0;
+    for (int k = 0; k < 300; ++k) {
+      std::string bytes = original;
+      const std::size_t at = random() % bytes.size();
+      switch (k % 3) {
+        case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8))); break;
+        case 1: bytes[at] = static_cast<char>(random()); break;
+        default: bytes.erase(at, 1 + random() % 16); break;
+      }
+      SheetTable table;
+      if (!LoadSheet(bytes, TableFormat::kXlsx, "", table, error)) continue;
+      if (checked && !(table.cells == expected.cells)) ++changed;
+    }
+    EXPECT_EQ(changed, 0);
+  }
+}
+
+}  // namespace
+}  // namespace chengheng
