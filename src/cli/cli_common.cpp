@@ -130,7 +130,15 @@ void LoadWorkspace(const std::string& file, const CommonOptions& o, Workspace& w
   } else {
     SheetTable table;
     std::string error;
-    if (!LoadSheet(ReadInputBytes(file), format, o.sheet, table, error)) {
+    const std::string bytes = ReadInputBytes(file);
+    if (!LoadSheet(bytes, format, o.sheet, table, error)) {
+      // An empty first sheet: name those that hold data, and how to choose one.
+      if (o.sheet.empty() && error.ends_with("中没有数据")) {
+        const std::vector<std::string> with_data = SheetsWithData(bytes, format);
+        std::string list;
+        for (const std::string& n : with_data) list += (list.empty() ? "" : "、") + ("“" + ShownText(n) + "”");
+        if (!list.empty()) error += "；有数据的工作表：" + list + "，可用 --sheet 名称或序号选择";
+      }
       throw CliError(kDataStatus, ShownName(file) + ": " + error);
     }
     // The sheet is read as the grid is when it holds it, with the same

@@ -73,7 +73,7 @@ std::vector<CellMark> ReadMarks(const ReadNotes& notes, bool with_labels) {
   std::vector<CellMark> marks;
   for (const ReadNote& n : notes.notes) {
     if (!IsCellNote(n) || n.data_row < 1 || n.data_column < 1) continue;
-    QString text = Q(n.text);
+    QString text = Q(ShownText(n.text));
     if (text.size() > kQuotedChars) text = text.left(kQuotedChars) + QChar(0x2026);
     marks.push_back(CellMark{n.data_row + 1, n.data_column + (with_labels ? 1 : 0), kReadMarkTint,
                              QStringLiteral("“%1” %2").arg(text, Q(ReadNoteTip(n)))});

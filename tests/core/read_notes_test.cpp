@@ -165,5 +165,25 @@ TEST(ReadNotes, WarningLines) {
   EXPECT_TRUE(ReadNoteLines(ReadNotes{}).empty());
 }
 
+// A file's text reaches a terminal or a message box only with its control
+// characters written out.
+TEST(ReadNotes, ControlCharactersAreShownEscaped) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
+      {"a\x7f\xc2\x9b" "31m\xc2\xa0" "b", "a\\x7F\\x9B" "31m\xc2\xa0" "b"},  // DEL, CSI (C1); a no-break space stays
+      {"水位\t", "水位\\x09"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownText(c.text), c.shown) << c.text;
+  ReadNotes notes;
+  Workspace ws;
+  ReadGrid(Grid("a\t1\nb\tx\x1b[2J"), true, ws, &notes);
+  ASSERT_EQ(ReadNoteLines(notes).size(), 1u);
+  EXPECT_EQ(ReadNoteLines(notes)[0], "1 个数值格的内容不是单纯的数，已按数读取：B2 “x\\x1B[2J” 按 0 读取");
+}
+
 }  // namespace
 }  // namespace chengheng

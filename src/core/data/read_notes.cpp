@@ -15,7 +15,7 @@ std::string ColumnLetters(int column) {
   return letters;
 }
 
-std::string Quoted(std::string_view text) { return "“" + std::string(text) + "”"; }
+std::string Quoted(std::string_view text) { return "“" + ShownText(text) + "”"; }
 
 // The notes of the given kinds, in their order.
 std::vector<const ReadNote*> OfKinds(const ReadNotes& notes, std::initializer_list<ReadNoteKind> kinds) {
@@ -47,6 +47,29 @@ ReadNote NoteAt(ReadNoteKind kind, int row, int column, std::string text) {
   note.column = column;
   note.text = std::move(text);
   return note;
+}
+
+std::string ShownText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto escape = [](std::string& out, unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      escape(out, c);
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      escape(out, static_cast<unsigned char>(text[++i]));  // U+0080..U+009F in UTF-8
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 bool IsCleanNumberText(std::string_view text) { return ReadPlainDecimal(text).has_value(); }

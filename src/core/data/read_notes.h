@@ -61,6 +61,12 @@ bool IsCleanNumberText(std::string_view text);
 void NoteValueCell(ReadNotes* notes, int row, int column, int data_row, int data_column, std::string_view text,
                    double value);
 
+// A text from a file as a message shows it: each control character (C0,
+// DEL and the C1 characters U+0080 to U+009F) written as \x1B, so that a
+// file cannot send escape sequences to a terminal or break a message's
+// lines.
+std::string ShownText(std::string_view text);
+
 // The short text a marked cell shows: "按 0 读取", "按 6.2 读取".
 std::string ReadNoteTip(const ReadNote& note);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "data/read_notes.h"
 #include "data/text_file.h"
 #include "data/workbook/csv_reader.h"
 #include "data/workbook/ods_reader.h"
@@ -88,7 +89,7 @@ bool LoadSheet(std::string_view bytes, TableFormat format, std::string_view shee
   }
   if (ok && table.rows == 0) {
     const std::string& name = table.sheet_names.at(static_cast<std::size_t>(table.sheet));
-    error = name.empty() ? std::string("文件中没有数据") : "工作表“" + name + "”中没有数据";
+    error = name.empty() ? std::string("文件中没有数据") : "工作表“" + ShownText(name) + "”中没有数据";
     ok = false;
   }
   if (!ok) table = SheetTable{};
@@ -122,6 +123,23 @@ bool ListSheets(const std::string& path, TableFormat format, std::vector<std::st
   }
   if (ok) names = std::move(table.sheet_names);
   return ok;
+}
+
+std::vector<std::string> SheetsWithData(std::string_view bytes, TableFormat format) {
+  std::vector<std::string> with_data;
+  SheetTable table;
+  std::string error;
+  bool ok = false;
+  try {
+    ok = LoadAny(bytes, format, "", table, error);
+  } catch (const std::exception&) {  // memory exhausted, or a library's own failure
+  }
+  if (!ok) return with_data;
+  const std::vector<std::string> names = std::move(table.sheet_names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (LoadSheet(bytes, format, std::to_string(i + 1), table, error)) with_data.push_back(names[i]);
+  }
+  return with_data;
 }
 
 std::string SheetClippingMessage(const SheetTable& table) {

@@ -74,6 +74,11 @@ bool LoadSheetFile(const std::string& path, TableFormat format, std::string_view
 // also when its first sheet holds nothing.
 bool ListSheets(const std::string& path, TableFormat format, std::vector<std::string>& names, std::string& error);
 
+// The names of the sheets of a workbook's bytes that hold data, in order
+// (for the message of an empty first sheet); empty when there are none or the
+// file does not load.
+std::vector<std::string> SheetsWithData(std::string_view bytes, TableFormat format);
+
 // What was not loaded: "工作表共 1500 行 30 列，只读入了前 1001 行（一行名称与
 // 1000 行数据）、前 25 列（一列标签与 24 列数值），其余没有读入", naming only the
 // rows or the columns when only they were cut. Empty when the whole sheet was

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "data/read_notes.h"
+
 namespace chengheng {
 namespace {
 
@@ -106,8 +108,8 @@ int SheetChoice::Pick(const std::vector<std::string>& names) const {
 
 std::string NoSuchSheet(std::string_view choice, const std::vector<std::string>& names) {
   std::string list;
-  for (const std::string& n : names) list += (list.empty() ? "" : "、") + ("“" + n + "”");
-  return "工作簿中没有工作表“" + std::string(choice) + "”（工作表有 " + list + "；也可以用序号 1 到 " +
+  for (const std::string& n : names) list += (list.empty() ? "" : "、") + ("“" + ShownText(n) + "”");
+  return "工作簿中没有工作表“" + ShownText(choice) + "”（工作表有 " + list + "；也可以用序号 1 到 " +
          std::to_string(names.size()) + " 选择）";
 }
 
