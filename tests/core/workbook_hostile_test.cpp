@@ -1,6 +1,7 @@
 // Damaged, lying and hostile workbooks: each is refused with its message,
 // within a bound on memory, and never read in part.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "data/grid_reading.h"
+#include "data/text_file.h"
 #include "data/workbook.h"
 #include "zip_fixture.h"
 
@@ -170,6 +173,53 @@ TEST(WorkbookHostile, DamageIsRefusedNeverReadAsData) {
   std::string error;
   ASSERT_TRUE(LoadSheet(doctype, TableFormat::kXlsx, "", table, error)) << error;
   EXPECT_EQ(table.cells.Text(1, 1), "1");
+}
+
+// A CSV file with one enormous cell, quoted or not, in GBK or UTF-8, takes
+// memory linear in its size: the cell's text is cut to what a cell keeps, and
+// nothing copies the whole of it.
+TEST(WorkbookHostile, OneHugeCsvCellTakesMemoryLinearInItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#endif
+  if (!std::ofstream("/proc/self/clear_refs")) GTEST_SKIP() << "the peak-memory counter cannot be reset here";
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  constexpr std::size_t kSize = 4 << 20;
+  std::string chinese;  // kSize bytes in GBK
+  while (chinese.size() < kSize / 2 * 3) chinese += "水位";
+  const std::string gbk_cell = EncodeGb18030(chinese);
+  chinese.clear();
+  chinese.shrink_to_fit();
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"GBK cell", "名,值\r\n" + gbk_cell + ",1\r\n"},
+      {"quoted GBK cell", "名,值\r\n\"" + gbk_cell + "\",1\r\n"},
+      {"quoted UTF-8 cell with quotes", "名,值\r\n\"" + std::string(kSize / 2, 'q') + "\"\"" + std::string(kSize / 2, 'q') +
+                                            "\",1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // peak := current
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    {
+      SheetTable table;
+      std::string error;
+      ASSERT_TRUE(LoadSheet(c.bytes, TableFormat::kCsv, "", table, error)) << error;
+      EXPECT_LE(table.cells.Raw(2, 1).size(), std::size_t{1} << 20);
+      EXPECT_EQ(table.cells.Text(2, 2), "1");
+      Workspace ws;
+      ReadGrid(table.cells, true, ws);
+      EXPECT_EQ(ws.RowCount, 1);
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LE((after.ru_maxrss - before.ru_maxrss) * 1024, 4 * static_cast<long>(c.bytes.size()));
+  }
 }
 
 // A few hundred mutations of small real files: a workbook whose bytes were

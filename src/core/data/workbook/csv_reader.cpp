@@ -1,5 +1,7 @@
 #include "data/workbook/csv_reader.h"
 
+#include <algorithm>
+
 #include "data/text_file.h"
 #include "data/workbook/sheet_builder.h"
 
@@ -21,13 +23,20 @@ bool SplitCsv(std::string_view text, char delimiter, SheetBuilder& builder) {
   const std::size_t n = text.size();
   while (i < n) {
     field.clear();
+    bool quoted = false;
     if (text[i] == '"') {
+      // A quoted field is gathered up to the length a cell keeps (a little
+      // more, so the cut falls where the builder puts it); the rest of it is
+      // only passed over.
+      quoted = true;
       for (++i;; ++i) {
         if (i >= n) return false;
-        if (text[i] != '"') {
-          field += text[i];
-        } else if (i + 1 < n && text[i + 1] == '"') {
-          field += '"';
+        const std::size_t run = text.find('"', i);
+        if (run == std::string_view::npos) return false;
+        if (field.size() <= kMaxCellText) field.append(text.substr(i, std::min(run - i, kMaxCellText + 4)));
+        i = run;
+        if (i + 1 < n && text[i + 1] == '"') {
+          if (field.size() <= kMaxCellText) field += '"';
           ++i;
         } else {
           ++i;
@@ -36,8 +45,13 @@ bool SplitCsv(std::string_view text, char delimiter, SheetBuilder& builder) {
       }
     }
     const std::size_t end = text.find_first_of(stops, i);
-    field.append(text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
-    builder.Put(row, column, field);
+    const std::string_view rest = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+    if (quoted) {
+      if (field.size() <= kMaxCellText) field.append(rest.substr(0, kMaxCellText + 4));
+      builder.Put(row, column, field);
+    } else {
+      builder.Put(row, column, rest);  // no copy of an unquoted field
+    }
     i = end == std::string_view::npos ? n : end;
     if (i < n && text[i] == delimiter) {
       ++i;

@@ -70,10 +70,6 @@ class OdsContent final : public XmlHandler {
   }
 
  private:
-  // A cell's text is kept up to this length (a table's cells are short;
-  // the cap keeps a hostile file's memory bounded).
-  static constexpr std::size_t kMaxCellText = 1 << 20;
-
   struct Cell {
     long repeat = 1;
     long rows_spanned = 1;

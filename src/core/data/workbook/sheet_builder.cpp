@@ -123,6 +123,11 @@ void SheetBuilder::Put(long row, long col, std::string_view text) {
   if (row < 0 || col < 0 || IsBlankText(text)) return;
   Extend(row, col);
   if (InBlock(row, col)) {
+    if (text.size() > kMaxCellText) {
+      std::size_t end = kMaxCellText;
+      while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+      text = text.substr(0, end);
+    }
     std::string out(text);
     std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     table_.cells.Set(static_cast<int>(row) + 1, static_cast<int>(col) + 1, std::move(out));

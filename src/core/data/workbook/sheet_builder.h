@@ -21,6 +21,11 @@ double SerialDay(int year, int month, int day, int hour, int minute, double seco
 // when the text is not one.
 bool SerialDayOfIsoText(std::string_view text, double& serial);
 
+// A cell's text is kept up to this many bytes (cut at a character's start):
+// a table's names, labels and values are short, and the cap keeps the memory
+// of a file with one enormous cell bounded.
+inline constexpr std::size_t kMaxCellText = 1 << 20;
+
 // A boolean cell, typed or a formula's cached result: "TRUE" or "FALSE", a
 // text the grid's read takes as 0, tints and warns about.
 inline const char* BooleanCellText(bool value) { return value ? "TRUE" : "FALSE"; }
@@ -64,7 +69,8 @@ class SheetBuilder {
   explicit SheetBuilder(SheetTable& table) : table_(table) {}
 
   // A cell's text; blank text is no value. TAB and line ends become blanks,
-  // so that the grid's lines and fields stay what they are.
+  // so that the grid's lines and fields stay what they are; a text longer
+  // than kMaxCellText is cut.
   void Put(long row, long col, std::string_view text);
   // A number as the shortest text that reads back as the same double.
   void PutNumber(long row, long col, double value);

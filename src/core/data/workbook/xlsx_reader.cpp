@@ -14,10 +14,6 @@ namespace {
 
 using Status = ZipContainer::Status;
 
-// A text value is kept up to this length (a table's cells are short; the cap
-// keeps a hostile file's memory bounded).
-constexpr std::size_t kMaxCellText = 1 << 20;
-
 // Shared strings are kept whole up to this many bytes of text; a larger table
 // is read a second time for just the strings the loaded block uses.
 constexpr std::size_t kSharedStringsKept = 16U << 20;
