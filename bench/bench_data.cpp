@@ -108,7 +108,10 @@ void BM_LoadSheet1000x24(benchmark::State& state) {
   for (auto _ : state) {
     SheetTable table;
     std::string error;
-    LoadSheet(bytes, workbook ? TableFormat::kXlsx : TableFormat::kCsv, "", table, error);
+    if (!LoadSheet(bytes, workbook ? TableFormat::kXlsx : TableFormat::kCsv, "", table, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
     Workspace ws;
     ReadGrid(table.cells, true, ws);
     benchmark::DoNotOptimize(ws.RowCount);

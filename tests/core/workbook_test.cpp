@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "data/grid_reading.h"
+#include "data/workbook/sheet_builder.h"
 #include "data/text_file.h"
 #include "numeric/to_number.h"
 
@@ -48,6 +52,35 @@ TEST(Workbook, NumbersReadBackExactly) {
   }
   EXPECT_EQ(ShortestNumberText(0.1 * 3), "0.30000000000000004");
   EXPECT_EQ(ShortestNumberText(1e-7), "1E-07");
+
+  // A number as a file writes it becomes the shortest text of the double it
+  // is, whatever the writer's form: every digit kept, subnormals included,
+  // the writers' plain forms as they stand.
+  std::mt19937_64 random(20261217);
+  char buf[64];
+  for (int k = 0; k < 20000; ++k) {
+    const double x = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 110) *
+                     (k % 2 ? -1 : 1);
+    const double values[] = {x, std::round(x), std::round(x * 1000) / 1000, std::round(x * 1e6) / 1e6};
+    for (const double v : values) {
+      for (const char* format : {"%.17g", "%.15g", "%.16G", "%.6f", "%g"}) {
+        std::snprintf(buf, sizeof buf, format, v);
+        double read = 0;
+        std::from_chars(buf, buf + std::strlen(buf), read);
+        ASSERT_EQ(NumberCellText(buf), ShortestNumberText(read)) << buf;
+      }
+    }
+  }
+  const struct {
+    const char* text;
+    const char* cell;
+  } cases[] = {
+      {"100000", "1E+05"}, {"100", "100"}, {"0.001", "0.001"}, {"0.0001", "1E-04"}, {"-0", "-0"},
+      {"0.366184475841860539993", "0.36618447584186054"}, {" 2.5 ", "2.5"}, {"5E-324", "5E-324"},
+      {"2.4703282292062328e-324", "5E-324"}, {"1e400", "1e400"}, {"inf", "inf"}, {"+1.5", "+1.5"},
+      {"1.50", "1.5"}, {"00.5", "0.5"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberCellText(c.text), c.cell) << c.text;
 }
 
 // The same first sheet in the three workbook formats: a name row, a

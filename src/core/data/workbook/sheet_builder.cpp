@@ -23,6 +23,47 @@ bool Digits(std::string_view text, std::size_t i, std::size_t count, int& value)
   return true;
 }
 
+// Whether a number's text is already what ShortestNumberText makes of its
+// value, so that the conversion there and back can be skipped (the usual
+// case: writers write numbers in this form). That is a plain decimal without
+// superfluous zeros ("0.5", "-12", "417.289858") of at most 15 significant
+// digits — such a decimal is the shortest text of the double it reads as —
+// no longer than the same digits in exponent form would be.
+bool IsShortestForm(std::string_view text) {
+  std::size_t i = text.starts_with('-') ? 1 : 0;
+  const std::size_t int_start = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const std::size_t int_end = i;
+  if (int_end == int_start || (text[int_start] == '0' && int_end - int_start > 1)) return false;
+  std::size_t frac_start = int_end;
+  std::size_t frac_end = int_end;
+  if (i < text.size()) {
+    if (text[i] != '.') return false;
+    frac_start = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    frac_end = i;
+    if (i != text.size() || frac_end == frac_start || text[frac_end - 1] == '0') return false;
+  }
+  // The significant digits and the decimal exponent of the first of them.
+  std::size_t first = int_start;
+  long exponent = static_cast<long>(int_end - int_start) - 1;
+  if (text[int_start] == '0') {
+    first = frac_start;
+    while (first < frac_end && text[first] == '0') ++first;
+    if (first == frac_end) return frac_end == frac_start;  // "0" and "-0"
+    exponent = -static_cast<long>(first - frac_start) - 1;
+  }
+  std::size_t last = frac_end > frac_start ? frac_end : int_end;  // one past the last significant digit
+  if (frac_end == frac_start) {
+    while (last > first + 1 && text[last - 1] == '0') --last;
+  }
+  const std::size_t digits = last - first - (first < int_end && last > int_end ? 1 : 0);
+  if (digits > 15) return false;
+  const long magnitude = exponent < 0 ? -exponent : exponent;
+  const std::size_t exponent_form = int_start + digits + (digits > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+  return text.size() <= exponent_form;
+}
+
 }  // namespace
 
 double SerialDay(int year, int month, int day, int hour, int minute, double second) {
@@ -66,6 +107,7 @@ std::string NumberCellText(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return std::string();
   text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  if (IsShortestForm(text)) return std::string(text);
   // from_chars also takes "inf" and "nan", which are no numbers of a file.
   double x = 0;
   const char c = text.front();

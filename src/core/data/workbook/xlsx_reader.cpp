@@ -438,13 +438,16 @@ bool LoadXlsx(ZipContainer& zip, std::string_view choice, SheetTable& table, std
 
   SharedStringsHandler strings(nullptr);
   const Relationship* shared = rels.OfKind("/sharedStrings");
-  if (shared != nullptr && zip.Has(shared->target) && (status = ReadXmlEntry(zip, shared->target, strings)) != Status::kOk) {
+  if (shared != nullptr && zip.Has(shared->target) &&
+      (status = ReadXmlEntry(zip, shared->target, strings, XmlNames::kLocal)) != Status::kOk) {
     return fail(status);
   }
 
   SheetBuilder builder(table);
   SheetHandler cells(builder, strings);
-  if ((status = ReadXmlEntry(zip, sheet_rel->second.target, cells)) != Status::kOk) return fail(status);
+  if ((status = ReadXmlEntry(zip, sheet_rel->second.target, cells, XmlNames::kLocal)) != Status::kOk) {
+    return fail(status);
+  }
   if (!cells.sound) return fail(Status::kDamaged);
   if (!cells.string_cells.empty()) {
     // The shared strings did not fit: the texts of those the block uses.
@@ -453,7 +456,7 @@ bool LoadXlsx(ZipContainer& zip, std::string_view choice, SheetTable& table, std
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     SharedStringsHandler again(&wanted);
-    if ((status = ReadXmlEntry(zip, shared->target, again)) != Status::kOk) return fail(status);
+    if ((status = ReadXmlEntry(zip, shared->target, again, XmlNames::kLocal)) != Status::kOk) return fail(status);
     if (again.texts.size() != wanted.size()) return fail(Status::kDamaged);
     for (const auto& c : cells.string_cells) {
       const auto at = std::lower_bound(wanted.begin(), wanted.end(), c.index) - wanted.begin();

@@ -13,7 +13,14 @@ namespace {
 // no URI holds.
 constexpr char kSeparator = '\n';
 
-void SplitName(const char* name, std::string_view& ns, std::string_view& local) {
+void SplitName(const char* name, bool namespaces, std::string_view& ns, std::string_view& local) {
+  if (!namespaces) {
+    // "x:c" or "c": the local name after any prefix.
+    const char* colon = std::strchr(name, ':');
+    ns = {};
+    local = colon == nullptr ? name : colon + 1;
+    return;
+  }
   const char* sep = std::strchr(name, kSeparator);
   if (sep == nullptr) {
     ns = {};
@@ -27,19 +34,20 @@ void SplitName(const char* name, std::string_view& ns, std::string_view& local) 
 struct ParseState {
   XML_Parser parser;
   XmlHandler* handler;
+  bool namespaces;
 };
 
 void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* state = static_cast<ParseState*>(data);
   std::string_view ns, local;
-  SplitName(name, ns, local);
-  state->handler->StartElement(ns, local, XmlAttributes(attributes));
+  SplitName(name, state->namespaces, ns, local);
+  state->handler->StartElement(ns, local, XmlAttributes(attributes, state->namespaces));
 }
 
 void OnEnd(void* data, const XML_Char* name) {
   auto* state = static_cast<ParseState*>(data);
   std::string_view ns, local;
-  SplitName(name, ns, local);
+  SplitName(name, state->namespaces, ns, local);
   state->handler->EndElement(ns, local);
 }
 
@@ -53,7 +61,8 @@ void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, in
 
 class Parser {
  public:
-  Parser() : parser_(XML_ParserCreateNS("UTF-8", kSeparator)) {}
+  explicit Parser(bool namespaces)
+      : parser_(namespaces ? XML_ParserCreateNS("UTF-8", kSeparator) : XML_ParserCreate("UTF-8")) {}
   ~Parser() {
     if (parser_ != nullptr) XML_ParserFree(parser_);
   }
@@ -70,16 +79,17 @@ class Parser {
 const char* XmlAttributes::Get(std::string_view ns, std::string_view name) const {
   for (const char** a = raw_; a != nullptr && *a != nullptr; a += 2) {
     std::string_view n, l;
-    SplitName(a[0], n, l);
-    if (l == name && n == ns) return a[1];
+    SplitName(a[0], namespaces_, n, l);
+    if (l == name && (!namespaces_ || n == ns)) return a[1];
   }
   return nullptr;
 }
 
-ZipContainer::Status ReadXmlEntry(ZipContainer& zip, std::string_view name, XmlHandler& handler) {
-  Parser parser;
+ZipContainer::Status ReadXmlEntry(ZipContainer& zip, std::string_view name, XmlHandler& handler, XmlNames names) {
+  const bool namespaces = names == XmlNames::kNamespaces;
+  Parser parser(namespaces);
   if (parser.get() == nullptr) return ZipContainer::Status::kDamaged;
-  ParseState state{parser.get(), &handler};
+  ParseState state{parser.get(), &handler, namespaces};
   XML_SetUserData(parser.get(), &state);
   XML_SetElementHandler(parser.get(), OnStart, OnEnd);
   XML_SetCharacterDataHandler(parser.get(), OnCharacters);
