@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "data/grid_reading.h"
+#include "data/read_notes.h"
 #include "data/workbook/sheet_builder.h"
 #include "data/text_file.h"
 #include "numeric/to_number.h"
+#include "zip_fixture.h"
 
 namespace chengheng {
 namespace {
@@ -129,6 +131,90 @@ TEST(Workbook, TheFixturesReadAlike) {
     EXPECT_EQ(ws.ValueMatrix(2, 3), 0.1 * 3);
     EXPECT_EQ(ws.ValueMatrix(4, 1), 1e-7);
     EXPECT_EQ(ws.ValueMatrix(1, 4), 45306);
+  }
+}
+
+// The same table written by other programs: formulas' cached results,
+// booleans and error values as text (read as 0 and warned about, never an
+// empty cell), numbers to the last bit as each file stores them, names
+// holding commas, rich text, a merged range.
+TEST(Workbook, OtherWritersFilesReadAlike) {
+  const struct {
+    const char* file;
+    const char* y;          // C2: the formula's cached result (openpyxl saves none)
+    const char* seventeen;  // B3 and B6 as the file stores them (writers keep 15 or 16 digits)
+    const char* smallest;
+  } cases[] = {
+      {"openpyxl.xlsx", "", "0.3661844758418605", "2.225073858507201E-308"},
+      {"xlsxwriter.xlsx", "835.079716", "0.3661844758418605", "2.225073858507201E-308"},
+      {"gnumeric.xlsx", "835.079716", "0.3661844758418605", "2.225073858507201E-308"},
+      {"gnumeric.ods", "835.079716", "0.3661844758418605", "2.225073858507201E-308"},
+      {"libreoffice.xlsx", "835.079716", "0.366184475841861", "2.2250738585072E-308"},
+      {"libreoffice.ods", "835.079716", "0.366184475841861", "2.2250738585072E-308"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = Fixture(std::string("workbooks/writers/") + c.file);
+    SheetTable table;
+    std::string error;
+    ASSERT_TRUE(LoadSheetFile(path, FormatForFileName(path), "", table, error)) << error;
+    EXPECT_EQ(table.sheet_names.front(), "数据");
+    EXPECT_EQ(table.rows, 6);
+    EXPECT_EQ(table.columns, 5);
+    const CellTable& t = table.cells;
+    EXPECT_EQ(t.Text(1, 1), "名称");
+    EXPECT_EQ(t.Text(2, 1), "站01");
+    EXPECT_EQ(t.Text(2, 2), "417.289858");
+    EXPECT_EQ(t.Text(3, 2), c.seventeen);
+    EXPECT_EQ(t.Text(4, 2), "5E-324");
+    EXPECT_EQ(t.Text(5, 2), "1E-310");
+    EXPECT_EQ(t.Text(6, 2), c.smallest);
+    EXPECT_EQ(t.Text(6, 3), "1E-308");
+    EXPECT_EQ(t.Text(2, 3), c.y);
+    EXPECT_EQ(t.Text(2, 4), "TRUE");
+    EXPECT_EQ(t.Text(3, 4), "FALSE");
+    EXPECT_EQ(t.Text(6, 4), "45306");
+    EXPECT_EQ(t.Text(2, 5), "流量, 日均");
+    EXPECT_EQ(t.Text(3, 5), "上游,北");
+    EXPECT_EQ(t.Text(5, 5), "合并");  // merged with E4
+    if (std::string(c.file) != "openpyxl.xlsx") {
+      EXPECT_EQ(t.Text(4, 3), "#DIV/0!");
+      EXPECT_EQ(t.Text(4, 4), "TRUE");
+      EXPECT_EQ(t.Text(5, 4), "#N/A");
+      // Read as the grid reads them: 0, each noted, and the table runs on.
+      Workspace ws;
+      ReadNotes notes;
+      ReadGrid(table.cells, true, ws, &notes);
+      EXPECT_EQ(ws.RowCount, 5);
+      EXPECT_EQ(ws.ValueMatrix(3, 2), 0);  // #DIV/0!
+      EXPECT_EQ(ws.ValueMatrix(1, 3), 0);  // TRUE
+      const std::string lines = ReadNoteLines(notes, 20).front();
+      for (const char* noted : {"D2 “TRUE”", "D3 “FALSE”", "C4 “#DIV/0!”", "D4 “TRUE”", "D5 “#N/A”"}) {
+        EXPECT_NE(lines.find(noted), std::string::npos) << noted;
+      }
+    }
+  }
+
+  // A writer of 17 significant digits: every double, subnormals included,
+  // reads back as itself.
+  std::mt19937_64 random(17);
+  std::string rows;
+  std::vector<double> written;
+  char buf[64];
+  for (int r = 1; r <= 1000; ++r) {
+    double x = 0;
+    const std::uint64_t bits = random();
+    std::memcpy(&x, &bits, sizeof x);
+    if (!std::isfinite(x)) x = 1.0 / r;
+    written.push_back(x);
+    std::snprintf(buf, sizeof buf, "%.17g", x);
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + buf + "</v></c></row>";
+  }
+  SheetTable exact;
+  std::string error;
+  ASSERT_TRUE(LoadSheet(testing::MakeZip(testing::XlsxParts(rows)), TableFormat::kXlsx, "", exact, error)) << error;
+  for (int r = 1; r <= 1000; ++r) {
+    EXPECT_EQ(exact.cells.Text(r, 1), ShortestNumberText(written[static_cast<std::size_t>(r - 1)]));
   }
 }
 

@@ -9,12 +9,12 @@
 # Sheet 数据: a name row; numbers (17 significant digits, subnormals); a
 # formula column (cached results: numbers, #DIV/0!); booleans typed and from
 # formulas, #N/A; a date; names holding commas; a rich text; a merged range.
-# Sheet 精度 (openpyxl only): random doubles written as numbers beside the
-# same numbers as text. Sheet 空: empty.
+# Sheet 空: empty. (openpyxl and xlsxwriter write numbers to 16 significant
+# digits, LibreOffice to 15, gnumeric to 21.)
 set -euo pipefail
 cd "$(dirname "$0")"
 /usr/bin/python3 - <<'PY'
-import datetime, random
+import datetime
 import openpyxl, xlsxwriter
 
 rows = [
@@ -35,11 +35,6 @@ for r in rows:
     ws.append(r)
 ws["D6"].number_format = "yyyy-mm-dd"
 ws.merge_cells("E4:E5")
-exact = wb.create_sheet("精度")
-rng = random.Random(20261217)
-for _ in range(200):
-    x = rng.uniform(-1, 1) * 10.0 ** rng.randint(-20, 20)
-    exact.append([x, repr(x)])
 wb.create_sheet("空")
 wb.save("openpyxl.xlsx")
 
