@@ -153,22 +153,27 @@ TEST(WriteDataText, TheWorkedExampleAndRoundTrips) {
   EXPECT_EQ(WriteDataText(chinese, true, ","), "*ID  , 长度\r\n第一 ,    7\r\n");
 }
 
+// A table of the given column names and row labels, its values counting
+// 1, 2, 3, ... along the rows, its widths as a read sets them.
+Workspace Table(const std::vector<std::string>& names, const std::vector<std::string>& labels) {
+  Workspace ws;
+  ws.RowCount = static_cast<int>(labels.size());
+  ws.MaxColumnCount = ws.ValidColumnCount = static_cast<int>(names.size());
+  for (int c = 1; c <= ws.MaxColumnCount; ++c) ws.ColumnNames[static_cast<std::size_t>(c)] = names[static_cast<std::size_t>(c - 1)];
+  for (int r = 1; r <= ws.RowCount; ++r) {
+    ws.RowLabels[static_cast<std::size_t>(r)] = labels[static_cast<std::size_t>(r - 1)];
+    ws.RowValueCount[static_cast<std::size_t>(r)] = ws.MaxColumnCount;
+    for (int c = 1; c <= ws.MaxColumnCount; ++c) ws.ValueMatrix(r, c) = (r - 1) * ws.MaxColumnCount + c;
+  }
+  ComputeWidths(ws);
+  return ws;
+}
+
 // A name or label that reading would split, or whose quotes it would take
 // for its own, is written in quotes and read back whole; a plain one is
 // written as it always was. The columns stay aligned.
 TEST(WriteDataText, QuotesWhatReadingWouldSplit) {
-  Workspace ws;
-  ws.RowCount = 2;
-  ws.MaxColumnCount = ws.ValidColumnCount = 2;
-  ws.ColumnNames[1] = "流量, 日均";
-  ws.ColumnNames[2] = "x";
-  ws.RowLabels[1] = "上游,北";
-  ws.RowLabels[2] = "\"引";
-  for (int r = 1; r <= 2; ++r) {
-    ws.RowValueCount[static_cast<std::size_t>(r)] = 2;
-    for (int c = 1; c <= 2; ++c) ws.ValueMatrix(r, c) = 2 * (r - 1) + c;
-  }
-  ComputeWidths(ws);
+  Workspace ws = Table({"流量, 日均", "x"}, {"上游,北", "\"引"});
   EXPECT_EQ(WriteDataText(ws, true, ","),
             "*ID       , \"流量, 日均\" , x  \r\n"
             "\"上游,北\" ,            1 ,   2\r\n"
@@ -293,17 +298,7 @@ TEST(WriteDataText, HostileNamesAndLabelsReadBack) {
       "流量, 日均", "\"引号开头", "含\"引号\"的名", "a\"b,c", "流量，日均", "左\t右", "水位（米）", "\"", "\"\"",
       "1,5", "a, b ,c", "末尾,", ",开头", "，", "＂全角引号", "*星,号",
   };
-  Workspace ws;
-  ws.RowCount = static_cast<int>(texts.size());
-  ws.MaxColumnCount = ws.ValidColumnCount = std::min(static_cast<int>(texts.size()), ws.ColumnLimit);
-  for (int r = 1; r <= ws.RowCount; ++r) {
-    const auto k = static_cast<std::size_t>(r);
-    ws.RowLabels[k] = texts[k - 1];
-    if (r <= ws.MaxColumnCount) ws.ColumnNames[k] = texts[k - 1];
-    ws.RowValueCount[k] = ws.MaxColumnCount;
-    for (int c = 1; c <= ws.MaxColumnCount; ++c) ws.ValueMatrix(r, c) = r + c / 8.0;
-  }
-  ComputeWidths(ws);
+  Workspace ws = Table(texts, texts);
   ExpectReadsBack(ws, "hostile");
   // Every line as wide as the others: the quotes take their columns' room.
   const std::vector<std::string> lines = testing::SplitCrLf(WriteDataText(ws, true, ","));
