@@ -220,13 +220,12 @@ TEST_F(TextFileTest, ReadOnlyFilesAreRefused) {
     EXPECT_EQ(WriteBytesFile(path, "new", error), !c.refused) << std::oct << c.mode << ": " << error;
     if (c.refused) {
       EXPECT_EQ(error, "文件只读") << std::oct << c.mode;
-      EXPECT_EQ(Bytes(path), "old");
-    } else {
-      EXPECT_EQ(Bytes(path), "new");
     }
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);  // readable by a user other than root
+    EXPECT_EQ(Bytes(path), c.refused ? "old" : "new") << std::oct << c.mode;
   }
   // Through a link: the file the link ends at decides.
   fs::create_symlink("data.txt", dir_ / "link.txt");
@@ -248,10 +247,11 @@ TEST_F(TextFileTest, FoldersThatRefuseNewFilesAreNamed) {
   const std::string existing = (locked / "data.txt").string();
   std::ofstream(existing, std::ios::binary) << "old";
   ASSERT_EQ(::chmod(existing.c_str(), 0666), 0);  // writable by anyone: only the folder refuses
-  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
   int channel[2];
   ASSERT_EQ(::pipe(channel), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
   const pid_t child = ::fork();
+  if (child < 0) ::chmod(locked.c_str(), 0755);
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(channel[0]);
