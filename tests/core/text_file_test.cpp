@@ -5,8 +5,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <malloc.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,9 +24,12 @@
 #include <cmath>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -203,6 +212,60 @@ int SaveLitter(const fs::path& dir) {
   return count;
 }
 
+// What `work` reports when run in a child process: for what must not touch
+// the test's own process (a change of user, a system-call filter).
+std::string InChild(const std::function<std::string()>& work) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    const std::string report = work();
+    const ssize_t written = ::write(channel[1], report.data(), report.size());
+    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string report;
+  char buf[256];
+  for (ssize_t n; child > 0 && (n = ::read(channel[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  if (child < 0) return "no child";
+  ::waitpid(child, nullptr, 0);
+  return report;
+}
+
+// Makes the file systems of this process refuse files without a name, as
+// some do: openat with O_TMPFILE fails with EOPNOTSUPP (a seccomp filter,
+// for a child process only). False where no such filter can be set.
+bool RefuseNamelessFiles() {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#else
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+  constexpr std::uint32_t kNameless = O_TMPFILE & ~O_DIRECTORY;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      // The flags' low half (both machines are little-endian).
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kNameless, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+         ::openat(AT_FDCWD, ".", O_TMPFILE | O_WRONLY, 0600) < 0 && errno == EOPNOTSUPP;
+#else
+  return false;
+#endif
+}
+
 // A file whose mode bits give no write permission is refused, also to root
 // (whom access(2) would let write it), and stays as it was; any other keeps
 // its mode through the save.
@@ -240,46 +303,37 @@ TEST_F(TextFileTest, ReadOnlyFilesAreRefused) {
 // A folder that refuses new files is not written into by rewriting the old
 // file in place (a kill half way would leave half a file): the save is
 // refused with its reason. Root is refused nothing by a folder's mode, so
-// as root the save runs in a child that has become the user nobody.
+// as root the save runs in a child that has become the user nobody, and in
+// one that has mounted a read-only file system over the folder.
 TEST_F(TextFileTest, FoldersThatRefuseNewFilesAreNamed) {
   const fs::path locked = dir_ / "locked";
   fs::create_directory(locked);
   const std::string existing = (locked / "data.txt").string();
   std::ofstream(existing, std::ios::binary) << "old";
   ASSERT_EQ(::chmod(existing.c_str(), 0666), 0);  // writable by anyone: only the folder refuses
-  int channel[2];
-  ASSERT_EQ(::pipe(channel), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-  const pid_t child = ::fork();
-  if (child < 0) ::chmod(locked.c_str(), 0755);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(channel[0]);
-    std::string report;
+  const std::string report = InChild([&] {
     if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      report = "skip";
-    } else {
-      for (const std::string& path : {existing, (locked / "new.txt").string()}) {
-        std::string error;
-        report += (WriteBytesFile(path, "new", error) ? "saved" : error) + "\n";
-      }
+      return std::string("skip");
     }
-    ::write(channel[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string report;
-  char buf[256];
-  for (ssize_t n; (n = ::read(channel[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  ::close(channel[0]);
-  ::waitpid(child, nullptr, 0);
+    std::string refusals;
+    for (const std::string& path : {existing, (locked / "new.txt").string()}) {
+      std::string error;
+      refusals += (WriteBytesFile(path, "new", error) ? "saved" : error) + "\n";
+    }
+    return refusals;
+  });
   ::chmod(locked.c_str(), 0755);
-  if (report == "skip") GTEST_SKIP() << "root cannot become the user nobody here";
-  const std::string refusal = "此文件夹不允许新建文件，无法安全保存，请另存到其他文件夹";
-  EXPECT_EQ(report, refusal + "\n" + refusal + "\n");
-  EXPECT_EQ(Bytes(existing), "old");
-  EXPECT_FALSE(fs::exists(locked / "new.txt"));
-  EXPECT_EQ(SaveLitter(locked), 0);
+  // A read-only file system refuses root as well, where one can be mounted
+  // (in a mount namespace of the child's own).
+  const std::string read_only = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", locked.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0) {
+      return std::string("skip");
+    }
+    std::string error;
+    return WriteBytesFile((locked / "new.txt").string(), "new", error) ? std::string("saved") : error;
+  });
 
   // A folder that is not one: its own reason, not the refusal.
   std::string error;
@@ -287,6 +341,16 @@ TEST_F(TextFileTest, FoldersThatRefuseNewFilesAreNamed) {
   EXPECT_EQ(error, std::strerror(ENOTDIR));
   EXPECT_FALSE(WriteBytesFile((dir_ / "missing" / "x.txt").string(), "new", error));
   EXPECT_EQ(error, std::strerror(ENOENT));
+
+  const std::string refusal = "此文件夹不允许新建文件，无法安全保存，请另存到其他文件夹";
+  if (read_only != "skip") {
+    EXPECT_EQ(read_only, refusal);
+  }
+  if (report == "skip") GTEST_SKIP() << "root cannot become the user nobody here";
+  EXPECT_EQ(report, refusal + "\n" + refusal + "\n");
+  EXPECT_EQ(Bytes(existing), "old");
+  EXPECT_FALSE(fs::exists(locked / "new.txt"));
+  EXPECT_EQ(SaveLitter(locked), 0);
 }
 
 // Each save removes the temporary files that saves of processes no longer
@@ -313,10 +377,33 @@ TEST_F(TextFileTest, SavesRemoveWhatKilledSavesLeft) {
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
 }
 
+// Where a file system has no nameless files, the save makes its named
+// temporary file at once, and removes it when the save fails.
+TEST_F(TextFileTest, SavesWithoutNamelessFiles) {
+  const std::string target = Path("data.txt");
+  const std::string report = InChild([&] {
+    if (!RefuseNamelessFiles()) return std::string("skip");
+    std::string error;
+    std::string steps = WriteBytesFile(target, "new", error) ? "saved" : error;
+    steps += " " + std::to_string(SaveLitter(dir_));
+    rlimit small{};
+    ::getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    steps += WriteBytesFile(target, std::string(4096, 'x'), error) ? " saved" : " refused";
+    return steps + " " + std::to_string(SaveLitter(dir_));
+  });
+  if (report == "skip") GTEST_SKIP() << "no system-call filter to refuse nameless files here";
+  EXPECT_EQ(report, "saved 0 refused 0");
+  EXPECT_EQ(Bytes(target), "new");
+}
+
 // A save killed at any moment leaves the target with exactly its old bytes
 // or exactly the new ones; what it left besides is gone after the next
 // save. The kills fall at random moments (a fixed seed) over the time a
-// save takes here, in a child that saves two large texts by turns.
+// save takes here, in a child that saves two large texts by turns: with
+// nameless temporary files, and without them (a named file from the start,
+// which a kill often leaves behind).
 TEST_F(TextFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   const std::string target = Path("data.txt");
   const std::string old_bytes(2 << 20, 'o');
@@ -329,14 +416,17 @@ TEST_F(TextFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   const auto save_time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 random(20240611);
   std::uniform_int_distribution<long> moment(0, 3 * save_time.count() + 1000);
+  const bool filter = InChild([] { return std::string(RefuseNamelessFiles() ? "yes" : "no"); }) == "yes";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int runs = 0;
-  for (; runs < 40 && std::chrono::steady_clock::now() < deadline; ++runs) {
+  for (; runs < 60 && std::chrono::steady_clock::now() < deadline; ++runs) {
+    const bool nameless = runs % 2 == 0 || !filter;
     ASSERT_TRUE(WriteBytesFile(target, old_bytes, error)) << error;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (!nameless) RefuseNamelessFiles();
       for (int i = 0; i < 1000; ++i) {
         std::string ignored;
         WriteBytesFile(target, i % 2 == 0 ? first : second, ignored);
@@ -348,7 +438,8 @@ TEST_F(TextFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     const std::string bytes = Bytes(target);
     EXPECT_TRUE(bytes == old_bytes || bytes == first || bytes == second)
-        << "run " << runs << ": " << bytes.size() << " bytes starting with " << bytes.substr(0, 1);
+        << "run " << runs << (nameless ? "" : " (named)") << ": " << bytes.size() << " bytes starting with "
+        << bytes.substr(0, 1);
     ASSERT_TRUE(WriteBytesFile(target, old_bytes, error)) << error;
     EXPECT_EQ(SaveLitter(dir_), 0) << "run " << runs;
   }
