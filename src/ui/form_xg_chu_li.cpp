@@ -482,8 +482,9 @@ void FormXgChuLi::OnSave() {
     saved = false;
   }
   if (!saved) {
-    ShowMessage(this, QStringLiteral("将数据存储至文件时出现异常！"), QStringLiteral("存储异常"),
-                QMessageBox::Warning);
+    QString text = QStringLiteral("将数据存储至文件时出现异常！");
+    if (!error.empty()) text += QStringLiteral("\n") + Q(error);
+    ShowMessage(this, text, QStringLiteral("存储异常"), QMessageBox::Warning);
   }
 }
 

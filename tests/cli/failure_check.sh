@@ -36,6 +36,14 @@ check 0 "" "$cli" report demo.txt --y 2 --x 1 --date 2024-02-29
 check 1 "chengheng-cli: 写入失败：$dir/none/x.txt：文件夹不存在" "$cli" read demo.txt -o "$dir/none/x.txt"
 check 1 "chengheng-cli: 写入失败：$dir/none/r.csv：文件夹不存在" "$cli" fit demo.txt --y 2 --x 1 --residuals "$dir/none/r.csv"
 check 1 "chengheng-cli: no-such-file.txt: 文件不存在" "$cli" read no-such-file.txt
+# A read-only file is refused (also to root) and stays as it was.
+echo old > "$dir/ro.txt"
+chmod 0444 "$dir/ro.txt"
+check 1 "chengheng-cli: 写入失败：$dir/ro.txt：文件只读" "$cli" read demo.txt -o "$dir/ro.txt"
+if [ "$(cat "$dir/ro.txt")" != old ]; then
+  echo "read -o replaced a read-only file"
+  status=1
+fi
 # -o - writes the saved form to standard output and no file named "-".
 (cd "$dir" && "$cli" read "$OLDPWD/demo.txt" -o - > saved.txt 2>/dev/null)
 if [ -e "$dir/-" ] || ! grep -q "D01" "$dir/saved.txt"; then

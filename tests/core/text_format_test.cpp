@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "data/grid_reading.h"
 #include "data/text_file.h"
+#include "data/workbook.h"
+#include "numeric/display_width.h"
+#include "numeric/number_text.h"
+#include "test_text.h"
 
 namespace chengheng {
 namespace {
@@ -142,6 +151,158 @@ TEST(WriteDataText, TheWorkedExampleAndRoundTrips) {
   chinese.LabelWidth = 4;
   chinese.ColumnWidths[1] = 4;
   EXPECT_EQ(WriteDataText(chinese, true, ","), "*ID  , 长度\r\n第一 ,    7\r\n");
+}
+
+// A table of the given column names and row labels, its values counting
+// 1, 2, 3, ... along the rows, its widths as a read sets them.
+Workspace Table(const std::vector<std::string>& names, const std::vector<std::string>& labels) {
+  Workspace ws;
+  ws.RowCount = static_cast<int>(labels.size());
+  ws.MaxColumnCount = ws.ValidColumnCount = static_cast<int>(names.size());
+  for (int c = 1; c <= ws.MaxColumnCount; ++c) ws.ColumnNames[static_cast<std::size_t>(c)] = names[static_cast<std::size_t>(c - 1)];
+  for (int r = 1; r <= ws.RowCount; ++r) {
+    ws.RowLabels[static_cast<std::size_t>(r)] = labels[static_cast<std::size_t>(r - 1)];
+    ws.RowValueCount[static_cast<std::size_t>(r)] = ws.MaxColumnCount;
+    for (int c = 1; c <= ws.MaxColumnCount; ++c) ws.ValueMatrix(r, c) = (r - 1) * ws.MaxColumnCount + c;
+  }
+  ComputeWidths(ws);
+  return ws;
+}
+
+// A name or label that reading would split, or whose quotes it would take
+// for its own, is written in quotes and read back whole; a plain one is
+// written as it always was. The columns stay aligned.
+TEST(WriteDataText, QuotesWhatReadingWouldSplit) {
+  Workspace ws = Table({"流量, 日均", "x"}, {"上游,北", "\"引"});
+  EXPECT_EQ(WriteDataText(ws, true, ","),
+            "*ID       , \"流量, 日均\" , x  \r\n"
+            "\"上游,北\" ,            1 ,   2\r\n"
+            "\"\"\"引\"    ,            3 ,   4\r\n");
+  // Without labels the first name follows the "*".
+  EXPECT_TRUE(WriteDataText(ws, false, ",").starts_with("*\"流量, 日均\" , x  \r\n"));
+  EXPECT_EQ(Read(ws.TidyText, false).ColumnNames[1], "*流量, 日均");
+}
+
+// What the reader takes from quotes, and what it leaves as it always was:
+// only the name line's fields and a row's label are unquoted; values split
+// at every separator; a quote that does not close a field is text.
+TEST(ReadDataText, QuotedNamesAndLabels) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool labels_always;
+    std::string separator;
+    std::string name1, name2, label1;
+    std::vector<double> values;
+  } cases[] = {
+      {"names and a label", "*站点,\"a,b\",c\r\n\"x,y\",1,2", true, ",", "a,b", "c", "x,y", {1, 2}},
+      {"a doubled quote", "\"x\"\"y\",1", true, ",", "X01", "X02", "x\"y", {1}},
+      {"padding outside the quotes", "*ID , \"a,b\"   , c\r\n\"x,y\"   ,  1 , 2", true, ",", "a,b", "c", "x,y", {1, 2}},
+      {"kept as written: full-width comma, digits, blanks, TAB",
+       "*ID,\"流量，日均１\",\"a    b\"\r\n\"左\t右\",1,2", true, ",", "流量，日均１", "a    b", "左\t右", {1, 2}},
+      {"a label that starts with a digit", "\"1,5\",2", false, ",", "X01", "X02", "1,5", {2}},
+      {"another separator", "*ID;\"a;b\"\r\n\"x;y\";3", true, ";", "a;b", "X02", "x;y", {3}},
+      {"a quoted value is split", "D1,\"1,5\",2", true, ",", "X01", "X02", "D1", {0, 5, 2}},
+      {"an unclosed quote", "\"x,y,1", true, ",", "X01", "X02", "\"x", {0, 1}},
+      {"text after the closing quote", "\"x\"z,1", true, ",", "X01", "X02", "\"x\"z", {1}},
+      {"quotes inside an unquoted label", "a\"b\",1", true, ",", "X01", "X02", "a\"b\"", {1}},
+  };
+  for (const auto& c : cases) {
+    Workspace ws;
+    ASSERT_EQ(ReadDataText(c.text, c.labels_always, c.separator, ws), "") << c.what;
+    EXPECT_EQ(ws.ColumnNames[1], c.name1) << c.what;
+    EXPECT_EQ(ws.ColumnNames[2], c.name2) << c.what;
+    EXPECT_EQ(ws.RowLabels[1], c.label1) << c.what;
+    ASSERT_EQ(ws.RowValueCount[1], static_cast<int>(c.values.size())) << c.what;
+    for (std::size_t k = 0; k < c.values.size(); ++k) EXPECT_EQ(ws.ValueMatrix(1, static_cast<int>(k) + 1), c.values[k]) << c.what;
+  }
+}
+
+// The value a save holds for x: saves write 15 significant digits, as they
+// always have, so a value with more (0.1 × 3 from a workbook) comes back as
+// its 15-digit text reads; every other value comes back as itself. Read with
+// the standard library, not with the reader under test.
+double SavedValue(double x) {
+  const std::string text = StorableText(x);
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// Saves the table as the window and `chengheng-cli read -o` save it (the
+// text, one more line end, in GB18030), reads the bytes back as 提取数据
+// reads them and expects the same table: names, labels and values bit for
+// bit, and nothing read other than as written. A row without a value is
+// saved with one 0 value, as it always was.
+void ExpectReadsBack(const Workspace& table, const std::string& what) {
+  Workspace saved = table;
+  const std::string text = TextFromBytes(EncodeGb18030(WriteDataText(saved, true, ",") + "\r\n"));
+  Workspace back;
+  ReadNotes notes;
+  ASSERT_EQ(ReadDataText(text, true, ",", back, &notes), "") << what;
+  EXPECT_TRUE(notes.Empty()) << what << ": " << (notes.Empty() ? "" : ReadNoteLines(notes)[0]);
+  ASSERT_EQ(back.RowCount, table.RowCount) << what;
+  ASSERT_EQ(back.MaxColumnCount, table.MaxColumnCount) << what;
+  for (int c = 1; c <= table.MaxColumnCount; ++c) {
+    EXPECT_EQ(back.ColumnNames[static_cast<std::size_t>(c)], TrimBlanks(table.ColumnNames[static_cast<std::size_t>(c)]))
+        << what << ", column " << c;
+  }
+  for (int r = 1; r <= table.RowCount; ++r) {
+    const auto k = static_cast<std::size_t>(r);
+    EXPECT_EQ(back.RowLabels[k], TrimBlanks(table.RowLabels[k])) << what << ", row " << r;
+    const int count = std::max(table.RowValueCount[k], 1);
+    ASSERT_EQ(back.RowValueCount[k], count) << what << ", row " << r;
+    for (int c = 1; c <= count; ++c) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(back.ValueMatrix(r, c)),
+                std::bit_cast<std::uint64_t>(SavedValue(table.ValueMatrix(r, c))))
+          << what << ", row " << r << ", column " << c << ": " << table.ValueMatrix(r, c);
+    }
+  }
+}
+
+TEST(WriteDataText, EverySavedFixtureReadsBack) {
+  namespace fs = std::filesystem;
+  int tables = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(TEST_DATA_DIR)) {
+    const std::string path = entry.path().string();
+    const std::string ext = entry.path().extension().string();
+    const bool text = ext == ".txt";
+    if (!text && ext != ".csv" && ext != ".tsv" && ext != ".xlsx" && ext != ".xls" && ext != ".ods") continue;
+    const TableFormat format = text ? TableFormat::kText : FormatForFileName(path);
+    std::vector<std::string> sheets{""};
+    std::string error;
+    if (!text && !ListSheets(path, format, sheets, error)) continue;  // a damaged workbook loads nothing
+    for (std::size_t sheet = 0; sheet < sheets.size(); ++sheet) {
+      for (const bool label_rule : {true, false}) {
+        Workspace ws;
+        if (text) {
+          std::string content;
+          ASSERT_TRUE(ReadTextFileChecked(path, content, error)) << path << ": " << error;
+          ASSERT_EQ(ReadDataText(content, label_rule, ",", ws), "") << path;
+        } else {
+          SheetTable table;
+          if (!LoadSheetFile(path, format, std::to_string(sheet + 1), table, error)) continue;  // an empty sheet
+          ReadGrid(table.cells, label_rule, ws);
+        }
+        if (ws.RowCount == 0) continue;  // nothing to save
+        ExpectReadsBack(ws, path + " sheet " + std::to_string(sheet + 1) + (label_rule ? "" : " --no-label-rule"));
+        ++tables;
+      }
+    }
+  }
+  EXPECT_GE(tables, 50);
+}
+
+TEST(WriteDataText, HostileNamesAndLabelsReadBack) {
+  const std::vector<std::string> texts = {
+      "流量, 日均", "\"引号开头", "含\"引号\"的名", "a\"b,c", "流量，日均", "左\t右", "水位（米）", "\"", "\"\"",
+      "1,5", "a, b ,c", "末尾,", ",开头", "，", "＂全角引号", "*星,号",
+  };
+  Workspace ws = Table(texts, texts);
+  ExpectReadsBack(ws, "hostile");
+  // Every line as wide as the others: the quotes take their columns' room.
+  const std::vector<std::string> lines = testing::SplitCrLf(WriteDataText(ws, true, ","));
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_EQ(DisplayWidth(lines[i]), DisplayWidth(lines[0])) << lines[i];
 }
 
 TEST(TextFile, SaveAndLoadKeepEveryCharacter) {

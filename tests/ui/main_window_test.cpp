@@ -221,6 +221,22 @@ class MainWindowTest : public QObject {
     Click(&w, "dcButBaoCun");
     QCOMPARE(QFileInfo(path).size(), size);
 
+    // A save the file refuses tells why on a second line, and leaves the
+    // file as it was.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    AnswerNextFileDialog(path);
+    auto refused = std::make_shared<std::shared_ptr<testing_support::BoxSeen>>();
+    testing_support::OnNextModal<QMessageBox>([refused](QMessageBox* box) {
+      *refused = AnswerNextMessageBox();  // the box after the overwrite question
+      box->button(QMessageBox::Yes)->click();
+    });
+    Click(&w, "dcButBaoCun");
+    QTRY_VERIFY(*refused && (*refused)->seen);
+    QCOMPARE((*refused)->title, QStringLiteral("存储异常"));
+    QCOMPARE((*refused)->text, QStringLiteral("将数据存储至文件时出现异常！\n文件只读"));
+    QCOMPARE(QFileInfo(path).size(), size);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
     SetGrid(&w, QStringLiteral("x\t1"));
     auto title = AnswerNextFileDialog(path);
     Click(&w, "dcButTiQu");

@@ -1,14 +1,18 @@
 #include "data/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -535,18 +540,6 @@ bool ResolveLinks(const std::string& path, std::string& target, std::string& err
   }
 }
 
-// The user's folder for temporary files.
-std::string TemporaryFolder() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && dir[0] != '\0' ? std::string(dir) : std::string("/tmp");
-}
-
-// Puts bytes into the open file from its start and cuts it to their length.
-bool Overwrite(int fd, std::string_view bytes) {
-  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-         ::fsync(fd) == 0;
-}
-
 // A file-size limit ends a write with an error (EFBIG) rather than the
 // program: the save then cleans up as after any other failed write.
 void IgnoreFileSizeSignal() {
@@ -557,52 +550,179 @@ void IgnoreFileSizeSignal() {
   static_cast<void>(ignored);
 }
 
-}  // namespace
 
-bool WriteInPlace(const std::string& target, std::string_view bytes, std::string& error) {
-  IgnoreFileSizeSignal();
-  std::string old;
-  if (!ReadFileBytes(target, old, error)) return false;
-  // The old bytes go to a backup first; the new ones are written over the
-  // old from the start and the file is cut only then, so that a write that
-  // stops half way leaves the backup and, in the file, the old tail.
-  std::string backup = TemporaryFolder() + "/chengheng-backup-XXXXXX";
-  std::vector<char> name(backup.begin(), backup.end());
-  name.push_back('\0');
-  const int bfd = ::mkstemp(name.data());
-  if (bfd < 0) {
-    error = std::strerror(errno);
+// The start of the names of saves' temporary files, followed by the saving
+// process's id, a "-" and eight random characters.
+constexpr std::string_view kSavePrefix = ".chengheng-save-";
+
+// The process id that a save's temporary file carries in its name, 0 for
+// any other name.
+pid_t SavePid(std::string_view name) {
+  if (!name.starts_with(kSavePrefix)) return 0;
+  name.remove_prefix(kSavePrefix.size());
+  long pid = 0;
+  std::size_t digits = 0;
+  while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9') {
+    pid = pid * 10 + (name[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || digits == name.size() || name[digits] != '-' || pid > std::numeric_limits<pid_t>::max()) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// A fresh name for this process's temporary file.
+std::string TemporaryName() {
+  static std::atomic<std::uint64_t> count{0};
+  std::uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    random = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  random ^= (count++ + 1) * 0x9E3779B97F4A7C15ULL;
+  std::string name(kSavePrefix);
+  name += std::to_string(::getpid());
+  name += '-';
+  for (int i = 0; i < 8; ++i, random /= 36) name += "abcdefghijklmnopqrstuvwxyz0123456789"[random % 36];
+  return name;
+}
+
+// Removes the temporary files that saves of processes no longer running
+// left in the folder (killed between creating and renaming them): they would
+// otherwise stay for good and, on a nearly full disk, take the room every
+// later save needs. Files of running processes, and every other name, stay.
+void RemoveStaleSaves(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t pid = SavePid(entry->d_name);
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(folder, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+// True when the current user is in the group, as its own or as a
+// supplementary group.
+bool InGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// True when the file's mode bits give the current user no write permission:
+// the owner's bit when the user owns it, any write bit for root (who may
+// write whatever some class may), else the group's or the others' bit.
+// Judged by the bits and not by access(2), which lets root write anything:
+// a file made read-only is refused to root as well.
+bool ModeForbidsWriting(const struct stat& st) {
+  const uid_t user = ::geteuid();
+  if (user == st.st_uid) return (st.st_mode & S_IWUSR) == 0;
+  if (user == 0) return (st.st_mode & 0222) == 0;
+  if (InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) == 0;
+  return (st.st_mode & S_IWOTH) == 0;
+}
+
+// Closes a descriptor at the end of its scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The new bytes of a save on their way into the folder: a file without a
+// name (O_TMPFILE), which a kill leaves nowhere, given a name carrying the
+// process id only just before it is renamed over the target. Where the file
+// system has no such files, the named file is made at once. Either name is
+// removed on every failure, and a later save removes what a kill left.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(int folder) : folder_(folder) {}
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Creates the file; false with errno set.
+  bool Create() {
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return true;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    for (int tries = 0; tries < 100; ++tries) {
+      const std::string name = TemporaryName();
+      fd_ = ::openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd_ >= 0) {
+        name_ = name;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
     return false;
   }
-  backup.assign(name.data());
-  if (!WriteAll(bfd, old) || ::fsync(bfd) != 0 || ::close(bfd) != 0) {
-    error = std::strerror(errno);
-    ::close(bfd);
-    ::unlink(backup.c_str());
-    return false;
+
+  // Writes the bytes, gives the file its mode, flushes it to the disk,
+  // gives it its name (unless it has one) and closes it; false with errno
+  // set.
+  bool Finish(std::string_view bytes, mode_t mode) {
+    if (!WriteAll(fd_, bytes) || ::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return false;
+    if (name_.empty() && !Link()) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
   }
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    ::unlink(backup.c_str());
-    return false;
-  }
-  if (Overwrite(fd, bytes) && ::close(fd) == 0) {
-    ::unlink(backup.c_str());
+
+  // Renames the file over `target` (a name in the folder); false with errno
+  // set.
+  bool RenameTo(const std::string& target) {
+    if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
+    name_.clear();
     return true;
   }
-  error = std::strerror(errno);
-  ::close(fd);
-  const int again = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  const bool restored = again >= 0 && Overwrite(again, old);
-  if (again >= 0) ::close(again);
-  if (restored) {
-    ::unlink(backup.c_str());
-  } else {
-    error += "；原文件的内容保存在 " + backup;
+
+ private:
+  // Links the nameless file into the folder under a fresh name: through
+  // /proc/self/fd, or, without /proc, by AT_EMPTY_PATH where the kernel
+  // permits it.
+  bool Link() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int tries = 0; tries < 100; ++tries) {
+      const std::string name = TemporaryName();
+      int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+      if (linked != 0 && errno == ENOENT) linked = ::linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH);
+      if (linked == 0) {
+        name_ = name;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
   }
-  return false;
-}
+
+  int folder_;
+  int fd_ = -1;
+  std::string name_;  // the file's name in the folder, while it has one
+};
+
+}  // namespace
 
 bool WriteBytesOutput(const std::string& path, std::string_view bytes, std::string& error) {
   IgnoreFileSizeSignal();
@@ -677,54 +797,52 @@ bool WriteBytesFile(const std::string& path, std::string_view bytes, std::string
     std::string target;
     if (!ResolveLinks(path, target, error)) return false;
     // Only a regular file is ever replaced: a pipe, a device or a folder of
-    // that name stays what it is.
+    // that name stays what it is; nor is a file made read-only.
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
       error = S_ISDIR(existing.st_mode) ? "这是一个文件夹，不是文件" : "不是普通文件";
       return false;
     }
+    if (exists && ModeForbidsWriting(existing)) {
+      error = kReadOnlyFile;
+      return false;
+    }
     const auto slash = target.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string tmp = dir + "/.chengheng-save-XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      const int why = errno;
-      // A folder that refuses new files may still hold a file the user can
-      // write: then the file itself is rewritten.
-      if ((why == EACCES || why == EPERM) && ::access(target.c_str(), W_OK) == 0) {
-        return WriteInPlace(target, bytes, error);
-      }
-      error = std::strerror(why);
+    const std::string folder_path = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // The folder is held open, so that every step works in the same folder;
+    // one that cannot be read is still written into, without its clean-up
+    // and its flush.
+    int fd = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool listable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int open_error = errno;
+    const Descriptor folder(fd);
+    const auto refusal = [&error](int why) {
+      error = why == EACCES || why == EPERM || why == EROFS ? kFolderRefusesFiles : std::strerror(why);
       return false;
-    }
-    tmp.assign(name.data());
-    if (!WriteAll(fd, bytes)) {
-      error = std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
+    };
+    if (fd < 0) return refusal(open_error);
+    if (listable) RemoveStaleSaves(folder.Get());
     // Keep the permissions of the file being replaced, or the usual ones.
-    struct stat st {};
     mode_t mode = 0;
-    if (::stat(target.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
+    if (exists) {
+      mode = existing.st_mode & 07777;
     } else {
       const mode_t mask = ::umask(0);
       ::umask(mask);
       mode = 0666 & ~mask;
     }
-    ::fchmod(fd, mode);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    TemporaryFile file(folder.Get());
+    if (!file.Create()) return refusal(errno);
+    if (!file.Finish(bytes, mode) || !file.RenameTo(name)) {
       error = std::strerror(errno);
-      ::unlink(tmp.c_str());
       return false;
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    // The rename itself reaches the disk with the folder.
+    if (listable && ::fsync(folder.Get()) != 0 && errno != EINVAL) {
       error = std::strerror(errno);
-      ::unlink(tmp.c_str());
       return false;
     }
     return true;

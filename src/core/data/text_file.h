@@ -50,21 +50,27 @@ bool IsPipe(const std::string& path);
 // past kMaxTextFileBytes, "文件无法打开", "读取文件时出错".
 bool ReadPipeBytes(const std::string& path, std::string& bytes, std::string& error);
 
-// Writes text (UTF-8, written as GB18030) to a file by way of a temporary file
-// in the same folder renamed over the target, so a failed save leaves any
-// old file intact. A folder that refuses new files but holds a writable
-// target has it rewritten in place (WriteInPlace). A target that exists and
-// is not a regular file is never replaced ("不是普通文件", or "这是一个文件夹，
-// 不是文件"). A file-size limit is an ordinary write error. False with a
-// reason on failure.
-bool WriteTextFile(const std::string& path, std::string_view text, std::string& error);
+// The reasons a save refuses a file that the user could otherwise replace.
+inline constexpr const char* kReadOnlyFile = "文件只读";
+inline constexpr const char* kFolderRefusesFiles = "此文件夹不允许新建文件，无法安全保存，请另存到其他文件夹";
 
-// Rewrites an existing regular file in place: its old bytes go to a backup
-// in the temporary folder ($TMPDIR or /tmp), the new bytes are written over
-// them from the start, flushed, and the file cut to their length; the
-// backup is then removed. A failure puts the old bytes back; should even
-// that fail, the reason names the backup, which is kept.
-bool WriteInPlace(const std::string& target, std::string_view bytes, std::string& error);
+// Writes text (UTF-8, written as GB18030) to a file so that the file holds,
+// at every moment and after a kill or a crash, either its old bytes or all
+// the new ones: the new bytes go to a file without a name in the target's
+// folder (O_TMPFILE), are flushed to the disk, get a name carrying the
+// process id (".chengheng-save-<pid>-<random>") and are renamed over the
+// target; the folder is then flushed. Where the file system has no nameless
+// files, the named file is made at once. The temporary file goes on every
+// failure, and each save removes those that processes no longer running
+// left in the folder. A link is followed, the file it ends at replaced.
+// Refused: a target that is not a regular file ("不是普通文件", or "这是一个
+// 文件夹，不是文件"), one whose mode bits give the user no write permission
+// (kReadOnlyFile, also for root), and a folder that refuses new files
+// (kFolderRefusesFiles: the old file is never rewritten in place). A
+// file-size limit is an ordinary write error. False with a reason on
+// failure; the target then holds its old bytes, unless only the folder's
+// flush after the rename failed.
+bool WriteTextFile(const std::string& path, std::string_view text, std::string& error);
 
 // The companion's -o: a pipe or a character device (such as /dev/stdout)
 // takes the text (as GB18030) directly; anything else is saved as

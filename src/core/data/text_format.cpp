@@ -13,13 +13,125 @@
 namespace chengheng {
 namespace {
 
+// The end of a field written in double quotes that opens at line[open]: the
+// position just past its closing quote ("" inside standing for one quote),
+// npos when the quote is never closed or when anything but blanks stands
+// between the closing quote and the separator or the line's end. Such a
+// field is then read as it stands, as it always was.
+std::size_t QuotedFieldEnd(std::string_view line, std::size_t open, char separator) {
+  std::size_t close = open + 1;
+  for (;; close += 2) {
+    close = line.find('"', close);
+    if (close == std::string_view::npos) return close;
+    if (close + 1 == line.size() || line[close + 1] != '"') break;
+  }
+  const std::size_t next = line.find_first_not_of(' ', close + 1);
+  return next == std::string_view::npos || line[next] == separator ? close + 1 : std::string_view::npos;
+}
+
+// The fields of a line that may be written in double quotes: the name line's,
+// and a row's label. Their text is taken from the line as it stands in the
+// text (`raw`), before reading normalises it, so that a quoted name keeps
+// what reading would otherwise change: a TAB, a full-width comma, a run of
+// blanks. Reading turns no character into a double quote and no quote into
+// anything else, so the n-th quote of the line as read is the n-th of the
+// line as it stands.
+class QuotedFields {
+ public:
+  // The first `count` fields of `line` (the line as read) may be quoted.
+  QuotedFields(std::string_view line, std::string_view raw, std::size_t count)
+      : line_(line), raw_(raw), count_(count) {
+    texts_.reserve(count);  // never moved: the fields view them
+  }
+
+  std::size_t Count() const { return count_; }
+
+  // When the field starting at `start` is written in quotes: its text (a
+  // first field may have "*" before the quote, kept in front of the text)
+  // and the position of the separator after it (npos at the line's end).
+  // Fields are taken from left to right.
+  bool Take(std::size_t start, char separator, std::string_view& field, std::size_t& next) {
+    std::size_t open = line_.find_first_not_of(' ', start);
+    if (open == std::string_view::npos) return false;
+    const bool star = start == 0 && line_[open] == '*';
+    if (star) open = line_.find_first_not_of(' ', open + 1);
+    if (open == std::string_view::npos || line_[open] != '"') return false;
+    const std::size_t end = QuotedFieldEnd(line_, open, separator);
+    if (end == std::string_view::npos) return false;
+    std::string text = Between(open, end - 1);
+    if (star && !text.starts_with('*')) text.insert(0, "*");
+    texts_.push_back(std::move(text));
+    field = texts_.back();
+    next = line_.find(separator, end);
+    return true;
+  }
+
+ private:
+  // The position in raw_ of the quote at line_[pos].
+  std::size_t RawQuote(std::size_t pos) {
+    ordinal_ += static_cast<std::size_t>(std::count(line_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                                    line_.begin() + static_cast<std::ptrdiff_t>(pos), '"'));
+    counted_ = pos;
+    while (raw_found_ <= ordinal_ && raw_at_ != std::string_view::npos) {
+      raw_at_ = raw_.find('"', raw_found_ == 0 ? 0 : raw_at_ + 1);
+      ++raw_found_;
+    }
+    return raw_at_;
+  }
+
+  // The text between the quotes at line_[open] and line_[close], as it
+  // stands in raw_: line feeds removed (as reading removes them), "" read
+  // as one quote.
+  std::string Between(std::size_t open, std::size_t close) {
+    const std::size_t raw_open = RawQuote(open);
+    const std::size_t raw_close = RawQuote(close);
+    std::string_view inside = line_.substr(open + 1, close - open - 1);
+    if (raw_open != std::string_view::npos && raw_close != std::string_view::npos) {
+      inside = raw_.substr(raw_open + 1, raw_close - raw_open - 1);
+    }
+    std::string kept;
+    kept.reserve(inside.size());
+    for (const char c : inside) {
+      if (c != '\n') kept.push_back(c);
+    }
+    std::string text;
+    text.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      text.push_back(kept[i]);
+      if (kept[i] == '"') ++i;  // the second quote of a pair
+    }
+    return text;
+  }
+
+  std::string_view line_;
+  std::string_view raw_;
+  std::size_t count_;
+  std::vector<std::string> texts_;  // the quoted fields' texts
+  std::size_t counted_ = 0;        // quotes in line_ before counted_: ordinal_
+  std::size_t ordinal_ = 0;
+  std::size_t raw_found_ = 0;      // quotes of raw_ found so far, the last at raw_at_
+  std::size_t raw_at_ = 0;
+};
+
 // The first `limit` fields of a line split at the separator, each with
-// blanks removed at both ends (views into the line).
-std::vector<std::string_view> SplitFields(std::string_view line, char separator, std::size_t limit) {
+// blanks removed at both ends (views into the line); the first fields that
+// `quoted` allows are taken whole when written in quotes (views into it).
+std::vector<std::string_view> SplitFields(std::string_view line, char separator, std::size_t limit,
+                                          QuotedFields* quoted) {
   std::vector<std::string_view> fields;
   fields.reserve(std::min<std::size_t>(limit, 32));
   std::size_t start = 0;
   while (fields.size() < limit) {
+    if (fields.size() < quoted->Count()) {
+      std::string_view field;
+      std::size_t next = 0;
+      if (quoted->Take(start, separator, field, next)) {
+        fields.push_back(field);
+        if (next == std::string_view::npos) break;
+        start = next + 1;
+        continue;
+      }
+    }
     const std::size_t end = line.find(separator, start);
     std::string_view field = line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     const std::size_t first = field.find_first_not_of(' ');
@@ -159,9 +271,13 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
   // split on its first byte only when it is ASCII.
   const char sep_char = !replace_sep && sep.size() == 1 ? sep[0] : ',';
   const std::string line_sep = replace_sep ? std::string(",") : sep;
+  // Names and labels may be written in double quotes, unless a quote is
+  // the separator's own.
+  const bool quotes = separator.find('"') == std::string_view::npos;
 
   int row = 0;
   std::string name_line;
+  std::string_view name_raw;  // the name line as it stands in the text
   bool first_has_label = false;
   bool any_text = false;
   std::string line;
@@ -210,6 +326,7 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
         const std::size_t offset = static_cast<std::size_t>(view.data() - line.data());
         name_line.swap(line);
         name_line.erase(0, offset);
+        name_raw = segment;
       }
       continue;
     }
@@ -223,8 +340,9 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
     const auto r = static_cast<std::size_t>(row);
     if (!has_label) ws.RowLabels[r] = DefaultRowLabel(row);
     // With notes, one field more than is read tells whether values were left out.
+    QuotedFields label(view, segment, has_label && quotes && view[0] == '"' ? 1 : 0);
     const std::vector<std::string_view> fields =
-        SplitFields(view, sep_char, static_cast<std::size_t>(ws.ColumnLimit) + (notes != nullptr ? 2 : 1));
+        SplitFields(view, sep_char, static_cast<std::size_t>(ws.ColumnLimit) + (notes != nullptr ? 2 : 1), &label);
     std::size_t f = 0;
     if (has_label) {
       if (f < fields.size() && !fields[f].empty()) ws.RowLabels[r] = std::string(fields[f]);
@@ -255,8 +373,9 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
     }
   }
   if (!name_line.empty()) {
-    const std::vector<std::string_view> fields =
-        SplitFields(name_line, sep_char, static_cast<std::size_t>(ws.ColumnLimit) + 1);
+    const std::size_t limit = static_cast<std::size_t>(ws.ColumnLimit) + 1;
+    QuotedFields names(name_line, name_raw, quotes && name_line.find('"') != std::string::npos ? limit : 0);
+    const std::vector<std::string_view> fields = SplitFields(name_line, sep_char, limit, &names);
     std::size_t f = 0;
     if (first_has_label) {
       if (f < fields.size() && !fields[f].empty()) {
@@ -276,58 +395,138 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
 
 namespace {
 
-// Appends text followed by blanks up to the display width.
-void AppendPaddedRight(std::string& out, std::string_view text, int width) {
-  out += text;
-  const int w = DisplayWidth(text);
-  if (w < width) out.append(static_cast<std::size_t>(width - w), ' ');
+// Appends the text in double quotes, each quote inside doubled.
+void AppendQuoted(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (const char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
 }
 
-// An upper estimate of the written size, so that the text is built without
-// moving: a huge label is then held once, not twice.
-std::size_t WrittenSizeEstimate(const Workspace& ws, bool with_labels, std::size_t join) {
+// True when a name or label is written in double quotes to read back as
+// itself: it holds a comma (or a full-width one, which reading turns into a
+// comma), a TAB or the separator (or the separator's full-width form), or it
+// starts with a quote.
+bool NeedsQuotes(std::string_view text, std::string_view separator) {
+  if (text.starts_with('"') || text.find_first_of(",\t") != std::string_view::npos ||
+      text.find("\uFF0C") != std::string_view::npos) {
+    return true;
+  }
+  if (separator.empty()) return false;
+  if (text.find(separator) != std::string_view::npos) return true;
+  if (separator.size() == 1 && separator[0] > ' ' && separator[0] < 0x7F) {
+    std::string full_width;
+    AppendUtf8(full_width, static_cast<char32_t>(separator[0]) + 0xFEE0);
+    return text.find(full_width) != std::string_view::npos;
+  }
+  return false;
+}
+
+// A name or label as written: its display width and whether it is quoted.
+struct WrittenField {
+  std::string_view text;
+  bool quoted = false;
+  int width = 0;
+};
+
+WrittenField Written(std::string_view text, std::string_view separator) {
+  WrittenField f{TrimmedView(text)};
+  f.quoted = NeedsQuotes(f.text, separator);
+  f.width = DisplayWidth(f.text);
+  if (f.quoted) f.width += 2 + static_cast<int>(std::count(f.text.begin(), f.text.end(), '"'));
+  return f;
+}
+
+// Appends the field followed by blanks up to the display width.
+void AppendPaddedRight(std::string& out, const WrittenField& field, int width) {
+  if (field.quoted) {
+    AppendQuoted(out, field.text);
+  } else {
+    out += field.text;
+  }
+  if (field.width < width) out.append(static_cast<std::size_t>(width - field.width), ' ');
+}
+
+// The width a quoted field sets for its column, at most kMaxAlignedWidth as
+// for any other.
+int AlignedWidth(const WrittenField& field) { return field.quoted ? std::min(field.width, kMaxAlignedWidth) : 0; }
+
+// An upper estimate of the written size with the given column and label
+// widths, so that the text is built without moving: a huge label is then
+// held once, not twice. Every name and label is counted as if quoted.
+std::size_t WrittenSizeEstimate(const Workspace& ws, const std::vector<int>& widths, int label_width,
+                                bool with_labels, std::size_t join) {
+  const auto quoted_size = [](std::string_view text) {
+    return text.size() + 2 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '"'));
+  };
   std::size_t row = 2;
   for (int c = 1; c <= ws.MaxColumnCount; ++c) {
-    row += join + static_cast<std::size_t>(std::max(ws.ColumnWidths[static_cast<std::size_t>(c)], 32));
+    row += join + static_cast<std::size_t>(std::max(widths[static_cast<std::size_t>(c)], 32));
   }
   std::size_t total = (static_cast<std::size_t>(ws.RowCount) + 1) * row;
-  for (int c = 1; c <= ws.MaxColumnCount; ++c) total += ws.ColumnNames[static_cast<std::size_t>(c)].size();
+  for (int c = 1; c <= ws.MaxColumnCount; ++c) {
+    total += quoted_size(ws.ColumnNames[static_cast<std::size_t>(c)]);
+  }
   if (with_labels) {
-    total += (static_cast<std::size_t>(ws.RowCount) + 1) * (static_cast<std::size_t>(ws.LabelWidth) + join + 3);
-    for (int r = 1; r <= ws.RowCount; ++r) total += ws.RowLabels[static_cast<std::size_t>(r)].size();
+    total += (static_cast<std::size_t>(ws.RowCount) + 1) * (static_cast<std::size_t>(label_width) + join + 3);
+    for (int r = 1; r <= ws.RowCount; ++r) {
+      total += quoted_size(ws.RowLabels[static_cast<std::size_t>(r)]);
+    }
   }
   return total;
 }
 
 }  // namespace
 
+std::string QuotedText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  AppendQuoted(out, text);
+  return out;
+}
+
 const std::string& WriteDataText(Workspace& ws, bool with_labels, std::string_view separator) {
   // Built in place in ws.TidyText, a field at a time: a label or name can be
-  // long.
+  // long. A quoted name or label widens its column as far as the quotes
+  // take, so that the columns stay aligned.
   const std::string join = " " + std::string(separator) + " ";
+  std::vector<WrittenField> names(static_cast<std::size_t>(ws.MaxColumnCount) + 1);
+  std::vector<int> widths(ws.ColumnWidths.begin(), ws.ColumnWidths.end());
+  for (int c = 1; c <= ws.MaxColumnCount; ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    names[k] = Written(ws.ColumnNames[k], separator);
+    widths[k] = std::max(widths[k], AlignedWidth(names[k]));
+  }
+  int label_width = ws.LabelWidth;
+  if (with_labels) {
+    for (int r = 1; r <= ws.RowCount; ++r) {
+      label_width = std::max(label_width, AlignedWidth(Written(ws.RowLabels[static_cast<std::size_t>(r)], separator)));
+    }
+  }
   std::string& out = ws.TidyText;
   out.clear();
-  out.reserve(WrittenSizeEstimate(ws, with_labels, join.size()));
+  out.reserve(WrittenSizeEstimate(ws, widths, label_width, with_labels, join.size()));
   if (with_labels) {
-    AppendPaddedRight(out, "*ID", ws.LabelWidth);
+    AppendPaddedRight(out, WrittenField{"*ID", false, 3}, label_width);
     out += join;
   }
   for (int c = 1; c <= ws.MaxColumnCount; ++c) {
     if (c > 1) out += join;
-    AppendPaddedRight(out, TrimmedView(ws.ColumnNames[static_cast<std::size_t>(c)]),
-                      ws.ColumnWidths[static_cast<std::size_t>(c)]);
+    AppendPaddedRight(out, names[static_cast<std::size_t>(c)], widths[static_cast<std::size_t>(c)]);
   }
   if (!out.starts_with("*")) out.insert(0, "*");
   out += "\r\n";
   for (int r = 1; r <= ws.RowCount; ++r) {
     if (with_labels) {
-      AppendPaddedRight(out, TrimmedView(ws.RowLabels[static_cast<std::size_t>(r)]), ws.LabelWidth);
+      AppendPaddedRight(out, Written(ws.RowLabels[static_cast<std::size_t>(r)], separator), label_width);
       out += join;
     }
     const int count = std::max(ws.RowValueCount[static_cast<std::size_t>(r)], 1);
     for (int j = 1; j <= count; ++j) {
       if (j > 1) out += join;
-      out += PadLeftToWidth(StorableText(ws.ValueMatrix(r, j)), ws.ColumnWidths[static_cast<std::size_t>(j)]);
+      out += PadLeftToWidth(StorableText(ws.ValueMatrix(r, j)), widths[static_cast<std::size_t>(j)]);
     }
     out += "\r\n";
   }

@@ -23,19 +23,28 @@ inline constexpr const char* kNoFormattedData = "文本中没有发现格式数�
 // to 24 values separated by `separator` (TAB is accepted too), each read by the
 // numeric-prefix rule. labels_always makes the first field of every row its
 // label; otherwise a row has a label when it starts with a character outside
-// "0123456789.+-". Returns empty text on success and kNoFormattedData when the
-// text holds no line. With notes, also lists what the read took other than as
-// it stands (positions are lines and fields); the workspace is the same
-// either way.
+// "0123456789.+-". A name, or a row's label, that starts with a double quote
+// runs to its closing quote ("" inside being one quote) and is taken as it
+// stands between the quotes, separators, TABs and full-width signs
+// included; values are split at every separator. Returns empty text on
+// success and kNoFormattedData when the text holds no line. With notes, also
+// lists what the read took other than as it stands (positions are lines and
+// fields); the workspace is the same either way.
 std::string ReadDataText(std::string_view text, bool labels_always, std::string_view separator,
                          Workspace& ws, ReadNotes* notes = nullptr);
 
 // The workspace as aligned text: a name line starting with "*", then one line
 // per row, fields joined by blank + separator + blank, labels and names padded
 // on the right and values on the left to the column widths (by display
-// width), each line ended by CR LF. Built in ws.TidyText, which the result
-// refers to.
+// width), each line ended by CR LF. A name or label that holds a comma (an
+// ASCII or a full-width one), a TAB or the separator, or that starts with a
+// double quote, is written in double quotes (QuotedText), its padding
+// outside them, so that ReadDataText reads it back whole. Built in
+// ws.TidyText, which the result refers to.
 const std::string& WriteDataText(Workspace& ws, bool with_labels, std::string_view separator);
+
+// The text in double quotes, each quote inside doubled: a CSV field's form.
+std::string QuotedText(std::string_view text);
 
 // Replaces every occurrence of `from` in a left-to-right pass of
 // non-overlapping matches.

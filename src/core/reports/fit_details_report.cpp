@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/text_format.h"
 #include "fitting/function_catalogue.h"
 #include "fitting/one_variable.h"
 #include "fitting/term_columns.h"
@@ -18,13 +19,7 @@ std::string Figure(double v) { return std::isfinite(v) ? GeneralText(v) : std::s
 
 // A CSV field: quoted when it holds a separator, a quote or a line end.
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  return text.find_first_of(",\"\r\n") == std::string::npos ? text : QuotedText(text);
 }
 
 }  // namespace
