@@ -7,7 +7,7 @@
 
 namespace chengheng {
 
-inline constexpr int kHostileShapeCount = 9;
+inline constexpr int kHostileShapeCount = 12;
 
 // Hostile shape `index` (0 .. kHostileShapeCount - 1) of about `size` bytes;
 // `what` names it.
@@ -47,9 +47,26 @@ inline std::string HostileShape(int index, std::size_t size, const char*& what) 
       what = "U+3000 runs";
       for (int i = 0; out.size() < size; ++i) out += i % 100 ? "\u3000" : "1\r\n";
       return out;
-    default:
+    case 8:
       what = "CR run";
       return "1" + std::string(size, '\r') + "2";
+    case 9:
+      what = "one GBK line";  // 水位 in GBK, without a line end
+      while (out.size() < size) out += "\xCB\xAE\xCE\xBB";
+      return out;
+    case 10:
+      what = "one UTF-16 line";  // 水位 in UTF-16 LE after its byte-order mark
+      out = "\xFF\xFE";
+      while (out.size() < size) out += "\x34\x6C\x4D\x4F";
+      return out;
+    default:
+      what = "plain rows";  // valid rows of a label and 24 values: the reference for speed
+      for (int r = 0; out.size() < size; ++r) {
+        out += "D" + std::to_string(r % 1000);
+        for (int c = 1; c <= 24; ++c) out += "," + std::to_string(r % 997) + "." + std::to_string(c * 37 % 100);
+        out += "\r\n";
+      }
+      return out;
   }
 }
 

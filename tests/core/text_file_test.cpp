@@ -76,6 +76,11 @@ TEST(DecodeTextBytes, ChoosesTheReadingAUserMeant) {
       {"UTF-8 with one invalid byte", "*ID,列一,列二\r\nD01,1\xFF\r\n", "*ID,列一,列二\r\nD01,1\uFFFD\r\n"},
       {"UTF-16 LE", Utf16(u"*ID,水位\r\n", true), "*ID,水位\r\n"},
       {"UTF-16 BE", Utf16(u"*ID,水位\r\n", false), "*ID,水位\r\n"},
+      {"UTF-16 LE beyond the BMP", Utf16(u"\U00020000字\r\n", true), "\U00020000字\r\n"},
+      // A lone surrogate is one U+FFFD, and the text after it stays in step;
+      // so is an odd last byte.
+      {"UTF-16 LE lone surrogate", Utf16(u"a", true) + std::string("\x00\xD8", 2) + "b" + std::string(1, '\0') + "\x01",
+       "a\uFFFDb\uFFFD"},
       {"ASCII", header, header},
       // The program's own saves of Traditional and Greek or Latin-1 labels.
       {"GBK 鏈結 (E6 9C BD 59 is also UTF-8 朽Y)", EncodeGb18030("*ID,鏈結\r\n"), "*ID,鏈結\r\n"},
@@ -498,10 +503,15 @@ TEST_F(TextFileTest, HostileFilesTakeMemoryLinearInTheirSize) {
     ASSERT_TRUE(ReadTextFileChecked(Path("hostile.txt"), text, error)) << what << ": " << error;
     ResetWorkspace(ws);
     ReadDataText(text, false, ",", ws);
+    // The text is let go once read, as the window and the companion do,
+    // before the table is written back.
+    const std::size_t decoded = text.size();
+    text.clear();
+    text.shrink_to_fit();
     const std::size_t written = WriteDataText(ws, true, ",").size();
     const long growth = PeakKb() - before;
     EXPECT_LE(growth, static_cast<long>(4 * bytes.size() / 1024)) << what;
-    EXPECT_LE(written, bytes.size() + 64 * 1024) << what;  // no row padded to a huge label
+    EXPECT_LE(written, decoded + 64 * 1024) << what;  // no row padded to a huge label
     ws.TidyText.clear();
     ws.TidyText.shrink_to_fit();
   }

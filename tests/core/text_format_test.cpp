@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,35 @@ TEST(NormalizeText, FullWidthSigns) {
   EXPECT_EQ(ws.RowLabels[1], "Ｄ01");
   EXPECT_EQ(ws.ValueMatrix(1, 1), 12.5);
   EXPECT_EQ(ws.ValueMatrix(1, 2), 0);
+}
+
+// The normalisation is one pass over the text; it gives what its steps give
+// as passes one after the other, each replacing every match from left to
+// right. Random texts of the characters that matter (long runs of blanks
+// and U+3000, every replaced sign, their bytes alone) show it.
+TEST(NormalizeText, OnePassGivesWhatTheStepsGive) {
+  static constexpr std::pair<const char*, const char*> kSteps[] = {
+      {"\u3000", " "}, {"    ", " "}, {"   ", " "}, {"  ", " "}, {"  ", " "},
+      {"\u2015", "-"}, {"\uFF0B", "+"}, {"\u00B7", "."}, {"\uFF0E", "."}, {"\uFF0C", ","},
+      {"\uFF03", "#"}, {"\uFF20", "@"}, {"\uFF0A", "*"}, {"\uFF06", "&"}, {"\uFF0F", "/"},
+      {"\uFF10", "0"}, {"\uFF11", "1"}, {"\uFF12", "2"}, {"\uFF13", "3"}, {"\uFF14", "4"},
+      {"\uFF15", "5"}, {"\uFF16", "6"}, {"\uFF17", "7"}, {"\uFF18", "8"}, {"\uFF19", "9"},
+  };
+  const auto steps = [](std::string text) {
+    if (text <= std::string_view("\t")) return std::string();
+    for (const auto& [from, to] : kSteps) text = ReplaceAll(text, from, to);
+    return text;
+  };
+  const std::vector<std::string> pieces = {
+      " ", " ", " ", "\u3000", "a", "1", ",", "\t", "\u2015", "\uFF0B", "\u00B7", "\uFF0E", "\uFF0C",
+      "\uFF03", "\uFF20", "\uFF0A", "\uFF06", "\uFF0F", "\uFF10", "\uFF15", "\uFF19", "\uFF21", "水",
+      "\xEF", "\xBC", "\xE3\x80", "\xC2", "\x80", "\xE2\x80", std::string(35, ' '), std::string(11, ' ')};
+  std::mt19937 random(20261217);
+  for (int k = 0; k < 20000; ++k) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 24); n > 0; --n) text += pieces[random() % pieces.size()];
+    ASSERT_EQ(NormalizeText(text), steps(text)) << text;
+  }
 }
 
 TEST(ReplaceAllInPlace, SameTextAsReplaceAll) {

@@ -61,7 +61,7 @@ std::string RestoreFromHistory(GridHistory& h, CellTable& grid) {
 void ComputeWidths(Workspace& ws) {
   // A label or name wider than kMaxAlignedWidth is written whole but sets no
   // width: one long label must not pad every row.
-  auto width = [](const std::string& text) { return std::min(DisplayWidth(text), kMaxAlignedWidth); };
+  auto width = [](const std::string& text) { return std::min(DisplayWidthPast(text, kMaxAlignedWidth), kMaxAlignedWidth); };
   int label_width = 4;
   for (int r = 1; r <= ws.RowCount; ++r) {
     label_width = std::max(label_width, width(ws.RowLabels[static_cast<std::size_t>(r)]));

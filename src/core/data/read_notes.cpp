@@ -40,12 +40,18 @@ std::string Examples(const std::vector<const ReadNote*>& found, std::size_t exam
 
 }  // namespace
 
-ReadNote NoteAt(ReadNoteKind kind, int row, int column, std::string text) {
+ReadNote NoteAt(ReadNoteKind kind, int row, int column, std::string_view text) {
   ReadNote note;
   note.kind = kind;
   note.row = row;
   note.column = column;
-  note.text = std::move(text);
+  if (text.size() > kNoteTextLimit) {
+    std::size_t end = kNoteTextLimit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    note.text = std::string(text.substr(0, end)) + "…";
+  } else {
+    note.text = std::string(text);
+  }
   return note;
 }
 
@@ -78,7 +84,7 @@ void NoteValueCell(ReadNotes* notes, int row, int column, int data_row, int data
                    double value) {
   if (notes == nullptr || IsCleanNumberText(text)) return;
   ReadNote note =
-      NoteAt(value == 0 ? ReadNoteKind::kReadAsZero : ReadNoteKind::kReadAsPrefix, row, column, std::string(text));
+      NoteAt(value == 0 ? ReadNoteKind::kReadAsZero : ReadNoteKind::kReadAsPrefix, row, column, text);
   note.value = value;
   note.data_row = data_row;
   note.data_column = data_column;

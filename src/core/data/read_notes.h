@@ -39,8 +39,11 @@ struct ReadNote {
                       // kColumnsBeyondLimit: the rows that have such values)
 };
 
-// A note of a kind at a place, with nothing else set.
-ReadNote NoteAt(ReadNoteKind kind, int row, int column, std::string text = std::string());
+// A note of a kind at a place, with nothing else set. The text is kept up to
+// kNoteTextLimit bytes (cut at a character's start, with "…" after it): a
+// note quotes its text, and a cell or label can be as long as its file.
+inline constexpr std::size_t kNoteTextLimit = 1000;
+ReadNote NoteAt(ReadNoteKind kind, int row, int column, std::string_view text = {});
 
 struct ReadNotes {
   // true: positions are grid cells (shown as B4), false: lines and fields

@@ -330,8 +330,8 @@ long Plausibility(std::string_view bytes, const Reading& next) {
   return score;
 }
 
-// The whole reading into out; each run of bytes that do not decode becomes
-// one U+FFFD.
+// A reading into out (Finish is the caller's); each run of bytes that do not
+// decode becomes one U+FFFD.
 template <typename Reading>
 void DecodeWith(std::string_view bytes, const Reading& next, Output& out) {
   std::size_t pos = 0;
@@ -360,7 +360,30 @@ void DecodeWith(std::string_view bytes, const Reading& next, Output& out) {
     }
     pos += d.length;
   }
-  out.Finish();
+}
+
+// UTF-16 (little or big endian) into out, straight from its code units: a
+// surrogate pair is one character, a lone surrogate or a last odd byte
+// becomes U+FFFD.
+void DecodeUtf16(std::string_view bytes, bool little_endian, Output& out) {
+  const auto unit = [&](std::size_t i) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+    return little_endian ? static_cast<char32_t>(b0 | b1 << 8) : static_cast<char32_t>(b0 << 8 | b1);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const char32_t u = unit(i);
+    if (u < 0xD800 || u > 0xDFFF) {
+      out.Char(u);
+    } else if (u <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      out.Char(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00));
+      i += 2;
+    } else {
+      out.Char(0xFFFD);
+    }
+  }
+  if (i < bytes.size()) out.Char(0xFFFD);
 }
 
 // True when the UTF-8 reading is the more plausible; GB18030 wins a tie. A
@@ -395,8 +418,7 @@ std::string Decode(std::string_view bytes, bool crlf) {
   if (bytes.starts_with("\xEF\xBB\xBF")) {
     DecodeWith(bytes.substr(3), Utf8Reading{}, sink);
   } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    const std::string utf8 = Convert(bytes.substr(2), "UTF-8", bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", "\uFFFD");
-    DecodeWith(utf8, Utf8Reading{}, sink);
+    DecodeUtf16(bytes.substr(2), bytes[0] == '\xFF', sink);
   } else if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     DecodeWith(bytes, Utf8Reading{}, sink);
   } else if (Utf8IsMorePlausible(bytes)) {
@@ -404,6 +426,7 @@ std::string Decode(std::string_view bytes, bool crlf) {
   } else {
     DecodeWith(bytes, Gb18030Reading{}, sink);
   }
+  sink.Finish();
   return out;
 }
 

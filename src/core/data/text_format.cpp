@@ -147,6 +147,9 @@ std::vector<std::string_view> SplitFields(std::string_view line, char separator,
   return fields;
 }
 
+// Labels at least this long take their line's text over instead of a copy.
+constexpr std::size_t kLabelTakenOver = 64 * 1024;
+
 bool StartsWithNumberCharacter(std::string_view line) {
   return !line.empty() && std::string_view("0123456789.+-").find(line[0]) != std::string_view::npos;
 }
@@ -154,11 +157,11 @@ bool StartsWithNumberCharacter(std::string_view line) {
 // What a row of a text file left out, the fields read up to `f`: a label
 // without any value, values after an empty field, values past the 24th
 // (counted in `beyond`, whose first line it keeps).
-void NoteLineLeftOut(const std::vector<std::string_view>& fields, std::size_t f, bool has_label, int line_number,
+void NoteLineLeftOut(const std::vector<std::string_view>& fields, std::size_t f, std::string_view label, int line_number,
                      const Workspace& ws, std::size_t r, ReadNotes& notes, ReadNote& beyond) {
   const int count = ws.RowValueCount[r];
   if (count == 0) {
-    notes.notes.push_back(NoteAt(ReadNoteKind::kRowWithoutValues, line_number, 0, has_label ? ws.RowLabels[r] : ""));
+    notes.notes.push_back(NoteAt(ReadNoteKind::kRowWithoutValues, line_number, 0, label));
   }
   if (count == ws.ColumnLimit) {
     if (f < fields.size() && !fields[f].empty() && beyond.count++ == 0) {
@@ -221,24 +224,98 @@ void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_vie
 
 namespace {
 
-// The steps of NormalizeText, each a left-to-right pass.
-constexpr std::pair<const char*, const char*> kNormalizeSteps[] = {
-    {"\u3000", " "}, {"    ", " "}, {"   ", " "}, {"  ", " "}, {"  ", " "},
-    {"\u2015", "-"}, {"\uFF0B", "+"}, {"\u00B7", "."}, {"\uFF0E", "."}, {"\uFF0C", ","},
-    {"\uFF03", "#"}, {"\uFF20", "@"}, {"\uFF0A", "*"}, {"\uFF06", "&"}, {"\uFF0F", "/"},
-    {"\uFF10", "0"}, {"\uFF11", "1"}, {"\uFF12", "2"}, {"\uFF13", "3"}, {"\uFF14", "4"},
-    {"\uFF15", "5"}, {"\uFF16", "6"}, {"\uFF17", "7"}, {"\uFF18", "8"}, {"\uFF19", "9"},
-};
+// The blanks a run of n blanks (n >= 1) comes to after the steps that shorten
+// runs: four to one, three to one, two to one, two to one, each a pass of
+// matches that do not overlap.
+std::size_t BlanksAfterSteps(std::size_t n) {
+  n = n / 4 + n % 4;
+  n = n / 3 + n % 3;
+  n = n / 2 + n % 2;
+  return n / 2 + n % 2;
+}
 
-// The steps on one piece of text in place. The steps after the blank runs
-// all replace characters of several bytes, so a piece of plain ASCII skips
-// them.
-void NormalizeInPlace(std::string& s) {
-  const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  for (const auto& [from, to] : kNormalizeSteps) {
-    if (ascii && static_cast<unsigned char>(from[0]) >= 0x80) continue;
-    ReplaceAllInPlace(s, from, to);
+// The ASCII character a full-width or other character of the steps after
+// the blank runs becomes, given its bytes from s[i]; 0 for none, with
+// `length` its number of bytes.
+char StepCharacter(const std::string& s, std::size_t i, std::size_t& length) {
+  const auto at = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
+  const unsigned char b0 = at(0);
+  if (b0 == 0xC2 && at(1) == 0xB7) {  // U+00B7
+    length = 2;
+    return '.';
   }
+  if (b0 == 0xE2 && at(1) == 0x80 && at(2) == 0x95) {  // U+2015
+    length = 3;
+    return '-';
+  }
+  if (b0 != 0xEF || at(1) != 0xBC) return 0;
+  length = 3;
+  const unsigned char b2 = at(2);  // U+FF00 + (b2 - 0x80)
+  if (b2 >= 0x90 && b2 <= 0x99) return static_cast<char>('0' + (b2 - 0x90));
+  switch (b2) {
+    case 0x8B: return '+';
+    case 0x8E: return '.';
+    case 0x8C: return ',';
+    case 0x83: return '#';
+    case 0xA0: return '@';
+    case 0x8A: return '*';
+    case 0x86: return '&';
+    case 0x8F: return '/';
+    default: return 0;
+  }
+}
+
+// The steps on one piece of text in place, all in one left-to-right pass
+// that gives what the passes one after the other give: U+3000 becomes a
+// blank first, so it joins the runs of blanks that the next steps shorten;
+// the steps after them each turn one character of several bytes into one
+// ASCII character, which no other step matches, and none of them touches a
+// blank. (A file of one huge line goes through here once instead of some
+// thirty times.)
+void NormalizeInPlace(std::string& s) {
+  // The bytes that may begin a step's match: a blank, and the first bytes
+  // of U+3000, U+00B7, U+2015 and U+FF03..U+FF20. The rest is passed over a
+  // run at a time.
+  const auto starts = [](unsigned char c) { return c == ' ' || c == 0xE3 || c == 0xC2 || c == 0xE2 || c == 0xEF; };
+  std::size_t read = 0;
+  std::size_t write = 0;
+  const std::size_t n = s.size();
+  while (read < n) {
+    std::size_t end = read;
+    while (end < n && !starts(static_cast<unsigned char>(s[end]))) ++end;
+    if (end > read) {
+      if (write != read) std::memmove(s.data() + write, s.data() + read, end - read);
+      write += end - read;
+      read = end;
+      if (read == n) break;
+    }
+    const auto c = static_cast<unsigned char>(s[read]);
+    const bool wide_blank = c == 0xE3 && read + 2 < n && s[read + 1] == '\x80' && s[read + 2] == '\x80';
+    if (c == ' ' || wide_blank) {
+      std::size_t run = 0;
+      while (read < n) {
+        if (s[read] == ' ') {
+          read += 1;
+        } else if (s[read] == '\xE3' && read + 2 < n && s[read + 1] == '\x80' && s[read + 2] == '\x80') {
+          read += 3;
+        } else {
+          break;
+        }
+        ++run;
+      }
+      for (std::size_t k = BlanksAfterSteps(run); k > 0; --k) s[write++] = ' ';
+      continue;
+    }
+    std::size_t length = 1;
+    const char ascii = c >= 0x80 ? StepCharacter(s, read, length) : 0;
+    if (ascii != 0) {
+      s[write++] = ascii;
+      read += length;
+    } else {
+      s[write++] = s[read++];
+    }
+  }
+  s.resize(write);
 }
 
 }  // namespace
@@ -344,8 +421,22 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
     const std::vector<std::string_view> fields =
         SplitFields(view, sep_char, static_cast<std::size_t>(ws.ColumnLimit) + (notes != nullptr ? 2 : 1), &label);
     std::size_t f = 0;
+    // A long label standing in the line takes the line's own text over once
+    // the values have been read, rather than a copy of it: a label as long
+    // as the file is then held once besides the text.
+    std::size_t label_at = std::string::npos;
+    std::size_t label_length = 0;
     if (has_label) {
-      if (f < fields.size() && !fields[f].empty()) ws.RowLabels[r] = std::string(fields[f]);
+      if (f < fields.size() && !fields[f].empty()) {
+        const std::string_view label = fields[f];
+        if (label.size() >= kLabelTakenOver && label.data() >= line.data() &&
+            label.data() + label.size() <= line.data() + line.size()) {
+          label_at = static_cast<std::size_t>(label.data() - line.data());
+          label_length = label.size();
+        } else {
+          ws.RowLabels[r] = std::string(label);
+        }
+      }
       ++f;
     }
     for (int k = 1; f < fields.size() && k <= ws.ColumnLimit; ++k, ++f) {
@@ -354,7 +445,18 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
       NoteValueCell(notes, line_number, static_cast<int>(f) + 1, row, k, fields[f], ws.ValueMatrix(row, k));
       ws.RowValueCount[r] = k;
     }
-    if (notes != nullptr) NoteLineLeftOut(fields, f, has_label, line_number, ws, r, *notes, beyond_columns);
+    if (notes != nullptr) {
+      const std::string_view label = label_at != std::string::npos ? std::string_view(line).substr(label_at, label_length)
+                                                                   : std::string_view(ws.RowLabels[r]);
+      NoteLineLeftOut(fields, f, has_label ? label : std::string_view(), line_number, ws, r, *notes, beyond_columns);
+    }
+    if (label_at != std::string::npos) {
+      std::string& label = ws.RowLabels[r];
+      label = std::move(line);
+      label.erase(label_at + label_length);
+      label.erase(0, label_at);
+      line = std::string();
+    }
   }
   if (notes != nullptr) {
     if (beyond_rows.count > 0) notes->notes.push_back(beyond_rows);
@@ -410,7 +512,9 @@ void AppendQuoted(std::string& out, std::string_view text) {
 // comma), a TAB or the separator (or the separator's full-width form), or it
 // starts with a quote.
 bool NeedsQuotes(std::string_view text, std::string_view separator) {
-  if (text.starts_with('"') || text.find_first_of(",\t") != std::string_view::npos ||
+  // (Each sign looked for on its own: find_first_of looks up every
+  // character of a long text in the set, one call at a time.)
+  if (text.starts_with('"') || text.find(',') != std::string_view::npos || text.find('\t') != std::string_view::npos ||
       text.find("\uFF0C") != std::string_view::npos) {
     return true;
   }
@@ -424,7 +528,8 @@ bool NeedsQuotes(std::string_view text, std::string_view separator) {
   return false;
 }
 
-// A name or label as written: its display width and whether it is quoted.
+// A name or label as written: its display width (counted no further than
+// any column is wide) and whether it is quoted.
 struct WrittenField {
   std::string_view text;
   bool quoted = false;
@@ -434,7 +539,7 @@ struct WrittenField {
 WrittenField Written(std::string_view text, std::string_view separator) {
   WrittenField f{TrimmedView(text)};
   f.quoted = NeedsQuotes(f.text, separator);
-  f.width = DisplayWidth(f.text);
+  f.width = DisplayWidthPast(f.text, 4 * kMaxAlignedWidth);
   if (f.quoted) f.width += 2 + static_cast<int>(std::count(f.text.begin(), f.text.end(), '"'));
   return f;
 }

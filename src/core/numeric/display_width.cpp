@@ -1,5 +1,7 @@
 #include "numeric/display_width.h"
 
+#include <climits>
+
 #include <iconv.h>
 
 #include <array>
@@ -43,10 +45,12 @@ bool IsDoubleByteGbk(char32_t cp) {
   return cp < 0x10000 && cp >= 0x80 && DoubleByteTable().test(cp);
 }
 
-int DisplayWidth(std::string_view text) {
+int DisplayWidth(std::string_view text) { return DisplayWidthPast(text, INT_MAX - 2); }
+
+int DisplayWidthPast(std::string_view text, int limit) {
   int width = 0;
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < text.size() && width <= limit) {
     const std::size_t before = pos;
     const char32_t cp = NextCodePoint(text, pos);
     const bool invalid = cp == 0xFFFD && pos == before + 1 && static_cast<unsigned char>(text[before]) >= 0x80;

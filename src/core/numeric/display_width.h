@@ -11,6 +11,11 @@ namespace chengheng {
 // other character (and for every byte that is not valid UTF-8).
 int DisplayWidth(std::string_view text);
 
+// The same, counted only until it passes `limit`: min(DisplayWidth(text),
+// limit + 1) or more, at a cost bounded by the limit rather than the text
+// (for aligning columns, where no column is wider than a limit).
+int DisplayWidthPast(std::string_view text, int limit);
+
 // text followed (PadRightToWidth) or preceded (PadLeftToWidth) by blanks up
 // to a display width of `width`; a text as wide or wider is returned
 // unchanged. Columns of a fixed-width Chinese font line up with these.

@@ -14,11 +14,21 @@ namespace {
 // to the closing quote, "" inside it being one quote, and may hold
 // delimiters and line ends; text after the closing quote joins the field
 // ("12" cm is 12 cm). False when a quote is never closed.
+// The first delimiter or line end at or after i; npos for none. (A plain
+// loop: find_first_of would look each character of a long field up in the
+// set with a call of its own.)
+std::size_t FindStop(std::string_view text, std::size_t i, char delimiter) {
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == delimiter || c == '\r' || c == '\n') return i;
+  }
+  return std::string_view::npos;
+}
+
 bool SplitCsv(std::string_view text, char delimiter, SheetBuilder& builder) {
   long row = 0;
   long column = 0;
   std::string field;
-  const std::string stops{delimiter, '\r', '\n'};
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
@@ -44,7 +54,7 @@ bool SplitCsv(std::string_view text, char delimiter, SheetBuilder& builder) {
         }
       }
     }
-    const std::size_t end = text.find_first_of(stops, i);
+    const std::size_t end = FindStop(text, i, delimiter);
     const std::string_view rest = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
     if (quoted) {
       if (field.size() <= kMaxCellText) field.append(rest.substr(0, kMaxCellText + 4));
