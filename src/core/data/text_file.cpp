@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -65,7 +66,9 @@ std::string Convert(std::string_view in, const char* to, const char* from, std::
 
 // Appends decoded text, turning each line end (CR LF, CR or LF) into CR LF
 // when crlf is set, and a run of characters that did not decode into one
-// U+FFFD.
+// U+FFFD. Characters are gathered in a buffer of its own and appended a
+// block at a time (a large file passes through here a character at a time);
+// Finish appends the rest.
 class Output {
  public:
   Output(std::string& out, bool crlf) : out_(out), crlf_(crlf) {}
@@ -73,7 +76,7 @@ class Output {
   void Ascii(char c) {
     invalid_run_ = false;
     if (!crlf_) {
-      out_.push_back(c);
+      Put(c);
       return;
     }
     if (c == '\n' && after_cr_) {  // the LF of a CR LF: already written
@@ -82,10 +85,11 @@ class Output {
     }
     after_cr_ = c == '\r';
     if (c == '\r' || c == '\n') {
-      out_ += "\r\n";
+      Put('\r');
+      Put('\n');
       line_open_ = false;
     } else {
-      out_.push_back(c);
+      Put(c);
       line_open_ = true;
     }
   }
@@ -94,6 +98,7 @@ class Output {
     invalid_run_ = false;
     after_cr_ = false;
     line_open_ = true;
+    Flush();
     out_.append(run);
   }
   void Char(char32_t cp) {
@@ -101,23 +106,49 @@ class Output {
     invalid_run_ = false;
     after_cr_ = false;
     line_open_ = true;
-    AppendUtf8(out_, cp);
+    if (used_ + 4 > sizeof buffer_) Flush();
+    if (cp < 0x800) {
+      buffer_[used_++] = static_cast<char>(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+      buffer_[used_++] = static_cast<char>(0xE0 | (cp >> 12));
+      buffer_[used_++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+      buffer_[used_++] = static_cast<char>(0xF0 | (cp >> 18));
+      buffer_[used_++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      buffer_[used_++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    buffer_[used_++] = static_cast<char>(0x80 | (cp & 0x3F));
   }
   void Invalid() {
     if (!invalid_run_) Char(0xFFFD);
     invalid_run_ = true;
   }
-  // A last line without its end gets one.
+  // A last line without its end gets one; everything gathered is appended.
   void Finish() {
-    if (crlf_ && line_open_) out_ += "\r\n";
+    if (crlf_ && line_open_) {
+      Put('\r');
+      Put('\n');
+    }
+    Flush();
   }
 
  private:
+  void Put(char c) {
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
+  }
+  void Flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
   std::string& out_;
   bool crlf_;
   bool invalid_run_ = false;
   bool after_cr_ = false;
   bool line_open_ = false;
+  char buffer_[16384];
+  std::size_t used_ = 0;
 };
 
 // The GB2312 row of each code point of the Basic Multilingual Plane (its
@@ -386,9 +417,41 @@ void DecodeUtf16(std::string_view bytes, bool little_endian, Output& out) {
   if (i < bytes.size()) out.Char(0xFFFD);
 }
 
+// The bytes that are CR or LF, and those above 0x7F, eight at a time.
+void CountLineEndsAndHighBytes(std::string_view bytes, std::size_t& line_ends, std::size_t& high) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  // The high bit of each byte that is zero, exactly (no carries between bytes).
+  const auto zero_bytes = [](std::uint64_t w) { return ~(((w & ~kHigh) + ~kHigh) | w) & kHigh; };
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes.data() + i, 8);
+    high += static_cast<std::size_t>(std::popcount(w & kHigh));
+    line_ends += static_cast<std::size_t>(std::popcount(zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * '\n'))));
+  }
+  for (; i < bytes.size(); ++i) {
+    line_ends += static_cast<std::size_t>(bytes[i] == '\r' || bytes[i] == '\n');
+    high += static_cast<std::size_t>(static_cast<unsigned char>(bytes[i]) >= 0x80);
+  }
+}
+
 // True when the UTF-8 reading is the more plausible; GB18030 wins a tie. A
-// big file is weighed in both readings at once, on two threads.
+// big file is weighed in both readings at once, on two threads. Only the
+// start of the file up to its 4 Mi-th byte above 0x7F is weighed: some two
+// million characters decide beyond doubt, and a file that is mostly such
+// bytes (a huge line of text, random bytes) then costs no more to weigh
+// than a data file of that size.
 bool Utf8IsMorePlausible(std::string_view bytes) {
+  constexpr std::size_t kHighBytesWeighed = 4U << 20;
+  std::size_t high = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    high += static_cast<std::size_t>(static_cast<unsigned char>(bytes[i]) >= 0x80);
+    if (high == kHighBytesWeighed) {
+      bytes = bytes.substr(0, i + 1);
+      break;
+    }
+  }
   constexpr std::size_t kWorthAThread = 1 << 20;
   if (bytes.size() >= kWorthAThread) {
     try {
@@ -408,10 +471,7 @@ std::string Decode(std::string_view bytes, bool crlf) {
   // rare (undecodable bytes between ASCII ones).
   std::size_t line_ends = 0;
   std::size_t high = 0;
-  for (const char c : bytes) {
-    line_ends += static_cast<std::size_t>(c == '\r' || c == '\n');
-    high += static_cast<std::size_t>(static_cast<unsigned char>(c) >= 0x80);
-  }
+  CountLineEndsAndHighBytes(bytes, line_ends, high);
   std::string out;
   out.reserve(bytes.size() + (crlf ? line_ends : 0) + high + 2);
   Output sink(out, crlf);
@@ -419,7 +479,7 @@ std::string Decode(std::string_view bytes, bool crlf) {
     DecodeWith(bytes.substr(3), Utf8Reading{}, sink);
   } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
     DecodeUtf16(bytes.substr(2), bytes[0] == '\xFF', sink);
-  } else if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  } else if (high == 0) {
     DecodeWith(bytes, Utf8Reading{}, sink);
   } else if (Utf8IsMorePlausible(bytes)) {
     DecodeWith(bytes, Utf8Reading{}, sink);

@@ -198,6 +198,10 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
+  if (from.size() == 1 && to.size() == 1) {  // one character for another: no search per match
+    std::replace(text.begin(), text.end(), from[0], to[0]);
+    return;
+  }
   std::size_t hit = text.find(from);
   if (hit == std::string::npos) return;
   if (to.size() > from.size()) {
@@ -372,9 +376,20 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
     if (last) end = input.size();
     const std::string_view segment = input.substr(pos, end - pos);
     pos = end + 1;
-    // Runs of empty lines cost nothing.
+    // Runs of empty lines cost nothing: the empty lines that follow are
+    // counted and passed over at once.
     if (segment.empty() || segment == "\n") {
       first_line = false;
+      while (pos < input.size()) {
+        if (input[pos] == '\r') {
+          pos += 1;
+        } else if (input[pos] == '\n' && pos + 1 < input.size() && input[pos + 1] == '\r') {
+          pos += 2;
+        } else {
+          break;
+        }
+        ++line_number;
+      }
       continue;
     }
     line.assign(segment);
@@ -387,7 +402,7 @@ std::string ReadDataText(std::string_view input, bool labels_always, std::string
       const std::size_t keep = line.find_last_not_of(' ');
       line.resize(keep == std::string::npos ? 0 : keep + 1);
     }
-    line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+    if (line.find('\n') != std::string::npos) line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
     if (line.ends_with(line_sep)) line.resize(line.size() - line_sep.size());
     if (!replace_sep && sep.size() > 1) ReplaceAllInPlace(line, sep, ",");
     if (line.empty()) continue;
