@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/workbook.h"
+#include "ole_fixture.h"
 #include "zip_fixture.h"
 
 namespace chengheng {
@@ -23,6 +24,11 @@ using testing::EntryData;
 using testing::LocalHeader;
 using testing::MakeZip;
 using testing::Put32;
+using testing::Le16;
+using testing::Le32;
+using testing::MakeCompoundFile;
+using testing::OneSheetWorkbook;
+using testing::Record;
 using testing::XlsxParts;
 
 std::string Bytes(const std::string& name) {
@@ -170,6 +176,64 @@ TEST(WorkbookHostile, DamageIsRefusedNeverReadAsData) {
   std::string error;
   ASSERT_TRUE(LoadSheet(doctype, TableFormat::kXlsx, "", table, error)) << error;
   EXPECT_EQ(table.cells.Text(1, 1), "1");
+}
+
+// The shared strings of an .xls file, packed into an SST record and as many
+// CONTINUE records as they need, none split between two records.
+template <class NextString>
+std::string SharedStringRecords(std::uint32_t count, NextString&& next) {
+  std::string records;
+  std::string data = Le32(count) + Le32(count);
+  unsigned type = biff::kSst;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::string s = next(i);
+    if (data.size() + s.size() > 8224) {
+      records += Record(type, data);
+      type = biff::kContinue;
+      data.clear();
+    }
+    data += s;
+  }
+  return records + Record(type, data);
+}
+
+// An .xls file whose table of shared strings holds millions of strings
+// costs a bit a string beyond its stream, not their texts; one long string
+// in every cell of the loaded block is refused once the block's texts pass
+// 256 MB, as a ZIP workbook's parts are.
+TEST(WorkbookHostile, XlsSharedStringsAreBoundedInMemory) {
+  const auto cell = [](unsigned row, unsigned col) { return Le16(row) + Le16(col) + Le16(0); };
+  // "x", eight million empty strings, "y"; a cell for each of the two.
+  constexpr std::uint32_t kMany = 8'000'002;
+  const auto string_at = [](std::uint32_t i) {
+    const std::string one = Le16(1) + std::string(1, '\0');
+    return i == 0 ? one + "x" : i == kMany - 1 ? one + "y" : std::string(3, '\0');
+  };
+  const std::string many = MakeCompoundFile(
+      {{"Workbook", OneSheetWorkbook(SharedStringRecords(kMany, string_at),
+                                     Record(biff::kLabelSst, cell(0, 0) + Le32(0)) +
+                                         Record(biff::kLabelSst, cell(1, 0) + Le32(kMany - 1)))}});
+  const ChildLoad strings = LoadInChild(many);
+  EXPECT_TRUE(strings.loaded) << strings.error;
+  EXPECT_LT(strings.peak_growth, 2 * static_cast<long>(many.size()) + 16 * kMegabyte);
+
+  // 65535 characters (196,605 bytes as UTF-8) in each of the block's
+  // 25,025 cells would be 4.9 GB.
+  std::string chars;
+  for (int k = 0; k < 65535; ++k) chars += "\x70\x65";  // 数
+  std::string sst = Record(biff::kSst, Le32(1) + Le32(1) + Le16(65535) + "\x01" + chars.substr(0, 8212));
+  for (std::size_t at = 8212; at < chars.size(); at += 8222) {
+    sst += Record(biff::kContinue, "\x01" + chars.substr(at, 8222));
+  }
+  std::string cells;
+  for (unsigned r = 0; r < kSheetRowsLoaded; ++r) {
+    for (unsigned c = 0; c < kSheetColumnsLoaded; ++c) cells += Record(biff::kLabelSst, cell(r, c) + Le32(0));
+  }
+  const std::string repeated = MakeCompoundFile({{"Workbook", OneSheetWorkbook(sst, cells)}});
+  const ChildLoad block = LoadInChild(repeated);
+  EXPECT_FALSE(block.loaded);
+  EXPECT_EQ(block.error, kWorkbookTooLarge);
+  EXPECT_LT(block.peak_growth, 256 * kMegabyte + 4 * static_cast<long>(repeated.size()) + 64 * kMegabyte);
 }
 
 // A few hundred mutations of small real files: a workbook whose bytes were
