@@ -16,6 +16,7 @@
 #include "data/grid_reading.h"
 #include "data/text_file.h"
 #include "data/workbook.h"
+#include "ole_fixture.h"
 #include "zip_fixture.h"
 
 namespace chengheng {
@@ -26,6 +27,11 @@ using testing::EntryData;
 using testing::LocalHeader;
 using testing::MakeZip;
 using testing::Put32;
+using testing::Le16;
+using testing::Le32;
+using testing::MakeCompoundFile;
+using testing::OneSheetWorkbook;
+using testing::Record;
 using testing::XlsxParts;
 
 std::string Bytes(const std::string& name) {
@@ -48,8 +54,10 @@ ChildLoad LoadInChild(const std::string& bytes) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves far more address space
     const rlimit limit{2UL << 30, 2UL << 30};  // 2 GB of address space at most
     ::setrlimit(RLIMIT_AS, &limit);
+#endif
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
     SheetTable table;
@@ -82,6 +90,17 @@ ChildLoad LoadInChild(const std::string& bytes) {
 }
 
 constexpr long kMegabyte = 1L << 20;
+
+// The peak memory of a load in a child stays below a bound (not measured
+// under the address sanitizer, which keeps freed memory and adds its own).
+void ExpectPeakBelow(long growth, long bound) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)growth;
+  (void)bound;
+#else
+  EXPECT_LT(growth, bound);
+#endif
+}
 
 TEST(WorkbookHostile, BombsAndLyingSizesAreRefusedWithinTheMemoryBound) {
   // A sheet of 300 MB of blanks inside a small file.
@@ -126,7 +145,7 @@ TEST(WorkbookHostile, BombsAndLyingSizesAreRefusedWithinTheMemoryBound) {
     const ChildLoad load = LoadInChild(c.bytes);
     EXPECT_FALSE(load.loaded);
     EXPECT_EQ(load.error, c.error);
-    EXPECT_LT(load.peak_growth, 4 * static_cast<long>(c.bytes.size()) + 16 * kMegabyte);
+    ExpectPeakBelow(load.peak_growth, 4 * static_cast<long>(c.bytes.size()) + 16 * kMegabyte);
   }
 }
 
@@ -219,6 +238,94 @@ TEST(WorkbookHostile, OneHugeCsvCellTakesMemoryLinearInItsSize) {
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LE((after.ru_maxrss - before.ru_maxrss) * 1024, 4 * static_cast<long>(c.bytes.size()));
+  }
+}
+
+// The shared strings of an .xls file, packed into an SST record and as many
+// CONTINUE records as they need, none split between two records.
+template <class NextString>
+std::string SharedStringRecords(std::uint32_t count, NextString&& next) {
+  std::string records;
+  std::string data = Le32(count) + Le32(count);
+  unsigned type = biff::kSst;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::string s = next(i);
+    if (data.size() + s.size() > 8224) {
+      records += Record(type, data);
+      type = biff::kContinue;
+      data.clear();
+    }
+    data += s;
+  }
+  return records + Record(type, data);
+}
+
+// An .xls file whose table of shared strings holds millions of strings
+// costs a bit a string beyond its stream, not their texts; one long string
+// in every cell of the loaded block is refused once the block's texts pass
+// 256 MB, as a ZIP workbook's parts are.
+TEST(WorkbookHostile, XlsSharedStringsAreBoundedInMemory) {
+  const auto cell = [](unsigned row, unsigned col) { return Le16(row) + Le16(col) + Le16(0); };
+  // "x", eight million empty strings, "y"; a cell for each of the two.
+  constexpr std::uint32_t kMany = 8'000'002;
+  const auto string_at = [](std::uint32_t i) {
+    const std::string one = Le16(1) + std::string(1, '\0');
+    return i == 0 ? one + "x" : i == kMany - 1 ? one + "y" : std::string(3, '\0');
+  };
+  const std::string many = MakeCompoundFile(
+      {{"Workbook", OneSheetWorkbook(SharedStringRecords(kMany, string_at),
+                                     Record(biff::kLabelSst, cell(0, 0) + Le32(0)) +
+                                         Record(biff::kLabelSst, cell(1, 0) + Le32(kMany - 1)))}});
+  const ChildLoad strings = LoadInChild(many);
+  EXPECT_TRUE(strings.loaded) << strings.error;
+  ExpectPeakBelow(strings.peak_growth, 2 * static_cast<long>(many.size()) + 16 * kMegabyte);
+
+  // 65535 characters (196,605 bytes as UTF-8) in each of the block's
+  // 25,025 cells would be 4.9 GB.
+  std::string chars;
+  for (int k = 0; k < 65535; ++k) chars += "\x70\x65";  // 数
+  std::string sst = Record(biff::kSst, Le32(1) + Le32(1) + Le16(65535) + "\x01" + chars.substr(0, 8212));
+  for (std::size_t at = 8212; at < chars.size(); at += 8222) {
+    sst += Record(biff::kContinue, "\x01" + chars.substr(at, 8222));
+  }
+  std::string cells;
+  for (unsigned r = 0; r < kSheetRowsLoaded; ++r) {
+    for (unsigned c = 0; c < kSheetColumnsLoaded; ++c) cells += Record(biff::kLabelSst, cell(r, c) + Le32(0));
+  }
+  const std::string repeated = MakeCompoundFile({{"Workbook", OneSheetWorkbook(sst, cells)}});
+  const ChildLoad block = LoadInChild(repeated);
+  EXPECT_FALSE(block.loaded);
+  EXPECT_EQ(block.error, kWorkbookTooLarge);
+  ExpectPeakBelow(block.peak_growth, 256 * kMegabyte + 4 * static_cast<long>(repeated.size()) + 64 * kMegabyte);
+}
+
+// One long text that a file stores once but puts in every cell of the block
+// (a shared string, a repeated cell) is refused as too large rather than held
+// 25,025 times.
+TEST(WorkbookHostile, OneTextInEveryCellIsRefusedAsTooLarge) {
+  std::string rows;
+  for (int r = 1; r <= kSheetRowsLoaded; ++r) {
+    rows += "<row r=\"" + std::to_string(r) + "\">";
+    for (int c = 0; c < kSheetColumnsLoaded; ++c) rows += "<c t=\"s\"><v>0</v></c>";
+    rows += "</row>";
+  }
+  const std::string shared = MakeZip(XlsxParts(rows, "<si><t>" + std::string(1 << 20, 'x') + "</t></si>"));
+  const std::string ods_content =
+      "<?xml version=\"1.0\"?><office:document-content "
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+      "<table:table table:name=\"表\"><table:table-row table:number-rows-repeated=\"1001\">"
+      "<table:table-cell table:number-columns-repeated=\"25\" office:value-type=\"string\"><text:p>" +
+      std::string(1 << 20, 'x') + "</text:p></table:table-cell></table:table-row></table:table>"
+      "</office:spreadsheet></office:body></office:document-content>";
+  const std::string repeated = MakeZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                        {"content.xml", ods_content}});
+  for (const std::string* bytes : {&shared, &repeated}) {
+    const ChildLoad load = LoadInChild(*bytes);
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.error, kWorkbookTooLarge);
+    ExpectPeakBelow(load.peak_growth, 256 * kMegabyte + 64 * kMegabyte);
   }
 }
 

@@ -64,6 +64,10 @@ class OdsContent final : public XmlHandler {
       return false;
     }
     builder_.Finish();
+    if (builder_.TooLarge()) {
+      error = kWorkbookTooLarge;
+      return false;
+    }
     table_.sheet = chosen_;
     table_.sheet_names = names_;
     return true;

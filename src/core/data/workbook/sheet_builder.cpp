@@ -170,6 +170,8 @@ void SheetBuilder::Put(long row, long col, std::string_view text) {
       while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
       text = text.substr(0, end);
     }
+    stored_ += text.size();
+    if (TooLarge()) return;
     std::string out(text);
     std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     table_.cells.Set(static_cast<int>(row) + 1, static_cast<int>(col) + 1, std::move(out));
@@ -209,6 +211,7 @@ void SheetBuilder::Merge(long row1, long col1, long row2, long col2) {
 void SheetBuilder::Reset() {
   table_ = SheetTable{};
   merges_.clear();
+  stored_ = 0;
 }
 
 std::string SheetBuilder::Get(long row, long col) const {

@@ -89,6 +89,14 @@ class SheetBuilder {
 
   void Merge(long row1, long col1, long row2, long col2);
 
+  // True once the block's texts have come to more than kMaxBlockText bytes:
+  // a text stored once in a file (a shared string, a repeated cell) may
+  // stand in every cell of the block, and a reader then refuses the file as
+  // too large (kWorkbookTooLarge) instead of holding gigabytes. Nothing more
+  // is stored after that.
+  bool TooLarge() const { return stored_ > kMaxBlockText; }
+  static constexpr std::size_t kMaxBlockText = 256U << 20;
+
   // Starts again on an empty table.
   void Reset();
 
@@ -102,6 +110,7 @@ class SheetBuilder {
   std::string Get(long row, long col) const;
   SheetTable& table_;
   std::vector<Range> merges_;
+  std::size_t stored_ = 0;  // bytes of text put into the block
 };
 
 }  // namespace chengheng

@@ -464,6 +464,7 @@ bool LoadXlsx(ZipContainer& zip, std::string_view choice, SheetTable& table, std
     }
   }
   builder.Finish();
+  if (builder.TooLarge()) return fail(Status::kTooLarge);
   table.sheet = chosen;
   table.sheet_names = std::move(sheets.names);
   return true;

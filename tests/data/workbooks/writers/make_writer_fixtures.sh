@@ -11,6 +11,18 @@
 # formulas, #N/A; a date; names holding commas; a rich text; a merged range.
 # Sheet 空: empty. (openpyxl and xlsxwriter write numbers to 16 significant
 # digits, LibreOffice to 15, gnumeric to 21.)
+#
+# The same file as BIFF5/7 (the .xls before 1997), which gnumeric writes in
+# the code page of the locale it runs in: 1252 in the C locale (the Chinese
+# texts become "?"), 936 (GBK) in a Chinese locale, made here from glibc's
+# locale sources (Debian's locales package). LibreOffice reads BIFF5/7 files
+# but no longer writes them.
+#
+# strings.xlsx (openpyxl, not kept), as .xls by both: long texts, in 16-bit
+# and in 8-bit characters, whose shared-string table goes on in CONTINUE
+# records; formulas with string results, short ones and ones of 4200 16-bit
+# and 8300 8-bit characters that go on in CONTINUE records after their
+# STRING record.
 set -euo pipefail
 cd "$(dirname "$0")"
 /usr/bin/python3 - <<'PY'
@@ -60,10 +72,37 @@ for i, r in enumerate(rows):
             ws.write(i, j, v)
 wb.add_worksheet("空")
 wb.close()
+
+# Without cached results, so that both converters compute the formulas.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "文本"
+ws.append(["名称", "值", "公式", "长公式"])
+for i in range(1, 25):
+    if i % 3 == 1:
+        text = "站点说明" * 20 + ("station-%02d " % i) * 8
+    elif i % 3 == 2:
+        text = ("remark %02d; " % i) * 30 + "中文尾"
+    else:
+        text = ("plain ascii %02d, " % i) * 40
+    ws.append([text, i + 0.25, '=LEFT(A%d,4)&"尾"' % (i + 1)])
+ws["D2"] = '=REPT("数",4200)'
+ws["D3"] = '=REPT("a",8300)'
+wb.save("strings.xlsx")
 PY
 for format in xlsx xls ods; do
   ssconvert openpyxl.xlsx "gnumeric.$format" >/dev/null 2>&1
   soffice --headless --convert-to "$format" --outdir lo openpyxl.xlsx >/dev/null 2>&1
   mv "lo/openpyxl.$format" "libreoffice.$format"
 done
+ssconvert -T Gnumeric_Excel:excel_biff7 openpyxl.xlsx gnumeric-biff7.xls >/dev/null 2>&1
+locales=$(mktemp -d)
+localedef -i zh_CN -f GBK "$locales/zh_CN.GBK"
+LOCPATH=$locales LC_ALL=zh_CN.GBK ssconvert -T Gnumeric_Excel:excel_biff7 openpyxl.xlsx gnumeric-biff7-cp936.xls \
+  >/dev/null 2>&1
+rm -r "$locales"
+ssconvert strings.xlsx gnumeric-strings.xls >/dev/null 2>&1
+soffice --headless --convert-to xls --outdir lo strings.xlsx >/dev/null 2>&1
+mv lo/strings.xls libreoffice-strings.xls
+rm strings.xlsx
 rmdir lo
