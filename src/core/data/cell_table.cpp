@@ -72,16 +72,20 @@ bool ParseCellReference(std::string_view ref, int& row, int& col) {
   return row >= 1;
 }
 
-void CellTable::ClearRange(std::string_view a1_range) {
-  const auto colon = a1_range.find(':');
-  int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-  if (!ParseCellReference(a1_range.substr(0, colon), r1, c1)) return;
+bool ParseCellRange(std::string_view range, int& row1, int& col1, int& row2, int& col2) {
+  const auto colon = range.find(':');
+  if (!ParseCellReference(range.substr(0, colon), row1, col1)) return false;
   if (colon == std::string_view::npos) {
-    r2 = r1;
-    c2 = c1;
-  } else if (!ParseCellReference(a1_range.substr(colon + 1), r2, c2)) {
-    return;
+    row2 = row1;
+    col2 = col1;
+    return true;
   }
+  return ParseCellReference(range.substr(colon + 1), row2, col2);
+}
+
+void CellTable::ClearRange(std::string_view a1_range) {
+  int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  if (!ParseCellRange(a1_range, r1, c1, r2, c2)) return;
   Clear(std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2));
 }
 

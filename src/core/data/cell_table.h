@@ -65,4 +65,8 @@ class CellTable {
 // is not one.
 bool ParseCellReference(std::string_view ref, int& row, int& col);
 
+// Parses a range such as "A5:B6", or a single cell "C2" as a range of one,
+// into its corners as written; false when it is not one.
+bool ParseCellRange(std::string_view range, int& row1, int& col1, int& row2, int& col2);
+
 }  // namespace chengheng

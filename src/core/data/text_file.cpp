@@ -39,27 +39,7 @@ std::string Convert(std::string_view in, const char* to, const char* from, std::
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
   std::string out;
   out.reserve(in.size() * 2);
-  char* inp = const_cast<char*>(in.data());
-  std::size_t inleft = in.size();
-  char buf[4096];
-  while (inleft > 0) {
-    char* outp = buf;
-    std::size_t outleft = sizeof buf;
-    const std::size_t r = iconv(cd, &inp, &inleft, &outp, &outleft);
-    out.append(buf, static_cast<std::size_t>(outp - buf));
-    if (r == static_cast<std::size_t>(-1)) {
-      if (errno == E2BIG) continue;
-      // EILSEQ or EINVAL: an invalid or truncated sequence.
-      out.append(replacement);
-      ++inp;
-      --inleft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  char* outp = buf;
-  std::size_t outleft = sizeof buf;
-  iconv(cd, nullptr, nullptr, &outp, &outleft);
-  out.append(buf, static_cast<std::size_t>(outp - buf));
+  ConvertAppend(cd, in, out, replacement);
   iconv_close(cd);
   return out;
 }
@@ -107,17 +87,7 @@ class Output {
     after_cr_ = false;
     line_open_ = true;
     if (used_ + 4 > sizeof buffer_) Flush();
-    if (cp < 0x800) {
-      buffer_[used_++] = static_cast<char>(0xC0 | (cp >> 6));
-    } else if (cp < 0x10000) {
-      buffer_[used_++] = static_cast<char>(0xE0 | (cp >> 12));
-      buffer_[used_++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    } else {
-      buffer_[used_++] = static_cast<char>(0xF0 | (cp >> 18));
-      buffer_[used_++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      buffer_[used_++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    }
-    buffer_[used_++] = static_cast<char>(0x80 | (cp & 0x3F));
+    used_ += Utf8Bytes(cp, buffer_ + used_);
   }
   void Invalid() {
     if (!invalid_run_) Char(0xFFFD);
@@ -835,6 +805,32 @@ bool WriteTextOutput(const std::string& path, std::string_view text, std::string
     error = std::strerror(ENOMEM);
     return false;
   }
+}
+
+void ConvertAppend(void* descriptor, std::string_view in, std::string& out, std::string_view replacement) {
+  const auto cd = static_cast<iconv_t>(descriptor);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* inp = const_cast<char*>(in.data());
+  std::size_t inleft = in.size();
+  char buf[4096];
+  while (inleft > 0) {
+    char* outp = buf;
+    std::size_t outleft = sizeof buf;
+    const std::size_t r = iconv(cd, &inp, &inleft, &outp, &outleft);
+    out.append(buf, static_cast<std::size_t>(outp - buf));
+    if (r == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL: an invalid or truncated sequence.
+      out.append(replacement);
+      ++inp;
+      --inleft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  char* outp = buf;
+  std::size_t outleft = sizeof buf;
+  iconv(cd, nullptr, nullptr, &outp, &outleft);
+  out.append(buf, static_cast<std::size_t>(outp - buf));
 }
 
 std::string DecodeTextBytes(std::string_view bytes) { return Decode(bytes, false); }

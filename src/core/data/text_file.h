@@ -18,6 +18,11 @@ std::string DecodeTextBytes(std::string_view bytes);
 // and every other character still has a code.
 std::string EncodeGb18030(std::string_view utf8);
 
+// Converts `in` with an open iconv descriptor (an iconv_t, reset first),
+// appending to out; a sequence that does not convert becomes `replacement`
+// (in the target encoding) and one input byte is skipped.
+void ConvertAppend(void* descriptor, std::string_view in, std::string& out, std::string_view replacement);
+
 // Decoded bytes as lines, each (ended by CR LF, CR or LF) followed by CR LF.
 std::string TextFromBytes(std::string_view bytes);
 

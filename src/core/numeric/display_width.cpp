@@ -85,22 +85,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(cp));
     return;
   }
-  // The bytes of a longer character in one append (the readers of large
-  // files call this for every character).
   char bytes[4];
-  std::size_t n = 0;
-  if (cp < 0x800) {
-    bytes[n++] = static_cast<char>(0xC0 | (cp >> 6));
-  } else if (cp < 0x10000) {
-    bytes[n++] = static_cast<char>(0xE0 | (cp >> 12));
-    bytes[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  } else {
-    bytes[n++] = static_cast<char>(0xF0 | (cp >> 18));
-    bytes[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    bytes[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  }
-  bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-  out.append(bytes, n);
+  out.append(bytes, Utf8Bytes(cp, bytes));
 }
 
 std::string EncodeUtf8(std::u32string_view text) {

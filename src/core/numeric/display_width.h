@@ -72,6 +72,28 @@ inline char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
 std::string EncodeUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t code_point);
 
+// The UTF-8 bytes of a code point into out (room for four); their number.
+// Inline: the readers of large files call it for every character.
+inline std::size_t Utf8Bytes(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  std::size_t n = 0;
+  if (cp < 0x800) {
+    out[n++] = static_cast<char>(0xC0 | (cp >> 6));
+  } else if (cp < 0x10000) {
+    out[n++] = static_cast<char>(0xE0 | (cp >> 12));
+    out[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  } else {
+    out[n++] = static_cast<char>(0xF0 | (cp >> 18));
+    out[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  }
+  out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  return n;
+}
+
 // The number of characters (code points) of a UTF-8 text.
 int CharCount(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "data/text_file.h"
 #include "numeric/display_width.h"
 
 namespace chengheng {
@@ -163,24 +164,7 @@ std::string CodePageText::operator()(std::string_view bytes) const {
     for (const char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
     return out;
   }
-  const auto cd = static_cast<iconv_t>(cd_);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size();
-  char buf[1024];
-  while (in_left > 0) {
-    char* outp = buf;
-    std::size_t out_left = sizeof buf;
-    const std::size_t r = iconv(cd, &in, &in_left, &outp, &out_left);
-    out.append(buf, static_cast<std::size_t>(outp - buf));
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // An invalid or truncated sequence: one byte as U+FFFD.
-      AppendUtf8(out, 0xFFFD);
-      ++in;
-      --in_left;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  ConvertAppend(cd_, bytes, out, "\uFFFD");  // an invalid or truncated sequence: one byte as U+FFFD
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/cell_table.h"
+#include "numeric/display_width.h"
 #include "data/workbook/sheet_builder.h"
 #include "data/workbook/xml_stream.h"
 
@@ -26,19 +27,6 @@ void AppendCapped(std::string& out, std::string_view text) {
   if (out.size() < kMaxCellText) out.append(text.substr(0, kMaxCellText - out.size()));
 }
 
-void AppendUtf8(std::string& out, unsigned int cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The escapes _xHHHH_ by which the format writes characters XML cannot hold
 // (_x000D_ for CR; _x005F_ for an underscore that would start one).
 std::string UnescapeOoxml(std::string text) {
@@ -49,7 +37,7 @@ std::string UnescapeOoxml(std::string text) {
     unsigned int cp = 0;
     if (text.compare(i, 2, "_x") == 0 && i + 7 <= text.size() && text[i + 6] == '_' &&
         std::from_chars(text.data() + i + 2, text.data() + i + 6, cp, 16).ptr == text.data() + i + 6) {
-      AppendUtf8(out, cp);
+      AppendUtf8(out, static_cast<char32_t>(cp));
       i += 6;
     } else {
       out += text[i];
@@ -378,16 +366,8 @@ class SheetHandler final : public XmlHandler {
   }
 
   void Merge(std::string_view ref) {
-    const std::size_t colon = ref.find(':');
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    if (!ParseCellReference(ref.substr(0, colon), r1, c1)) return;
-    if (colon == std::string_view::npos) {
-      r2 = r1;
-      c2 = c1;
-    } else if (!ParseCellReference(ref.substr(colon + 1), r2, c2)) {
-      return;
-    }
-    builder_.Merge(r1 - 1, c1 - 1, r2 - 1, c2 - 1);
+    if (ParseCellRange(ref, r1, c1, r2, c2)) builder_.Merge(r1 - 1, c1 - 1, r2 - 1, c2 - 1);
   }
 
   SheetBuilder& builder_;
