@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -393,12 +392,16 @@ void CountLineEndsAndHighBytes(std::string_view bytes, std::size_t& line_ends, s
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   // The high bit of each byte that is zero, exactly (no carries between bytes).
   const auto zero_bytes = [](std::uint64_t w) { return ~(((w & ~kHigh) + ~kHigh) | w) & kHigh; };
+  // The number of high bits set in a mask of byte high bits: the bits moved to
+  // the bytes' low ends and added up by one multiplication (no popcount
+  // instruction is assumed).
+  const auto count = [](std::uint64_t mask) { return static_cast<std::size_t>(((mask >> 7) * kOnes) >> 56); };
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t w = 0;
     std::memcpy(&w, bytes.data() + i, 8);
-    high += static_cast<std::size_t>(std::popcount(w & kHigh));
-    line_ends += static_cast<std::size_t>(std::popcount(zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * '\n'))));
+    high += count(w & kHigh);
+    line_ends += count(zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * '\n')));
   }
   for (; i < bytes.size(); ++i) {
     line_ends += static_cast<std::size_t>(bytes[i] == '\r' || bytes[i] == '\n');

@@ -1,6 +1,7 @@
 #include "data/text_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -280,7 +281,12 @@ void NormalizeInPlace(std::string& s) {
   // The bytes that may begin a step's match: a blank, and the first bytes
   // of U+3000, U+00B7, U+2015 and U+FF03..U+FF20. The rest is passed over a
   // run at a time.
-  const auto starts = [](unsigned char c) { return c == ' ' || c == 0xE3 || c == 0xC2 || c == 0xE2 || c == 0xEF; };
+  static constexpr auto kStarts = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : {0x20, 0xE3, 0xC2, 0xE2, 0xEF}) t[c] = true;
+    return t;
+  }();
+  const auto starts = [](unsigned char c) { return kStarts[c]; };
   std::size_t read = 0;
   std::size_t write = 0;
   const std::size_t n = s.size();
