@@ -77,6 +77,12 @@ class Output {
     invalid_run_ = false;
     after_cr_ = false;
     line_open_ = true;
+    if (run.size() <= sizeof buffer_ / 4) {  // a short run joins the gathered characters
+      if (used_ + run.size() > sizeof buffer_) Flush();
+      std::memcpy(buffer_ + used_, run.data(), run.size());
+      used_ += run.size();
+      return;
+    }
     Flush();
     out_.append(run);
   }

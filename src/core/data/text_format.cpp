@@ -626,9 +626,13 @@ const std::string& WriteDataText(Workspace& ws, bool with_labels, std::string_vi
     widths[k] = std::max(widths[k], AlignedWidth(names[k]));
   }
   int label_width = ws.LabelWidth;
+  // Each label looked at once (a label can be as long as its file).
+  std::vector<WrittenField> labels(with_labels ? static_cast<std::size_t>(ws.RowCount) + 1 : 0);
   if (with_labels) {
     for (int r = 1; r <= ws.RowCount; ++r) {
-      label_width = std::max(label_width, AlignedWidth(Written(ws.RowLabels[static_cast<std::size_t>(r)], separator)));
+      const auto k = static_cast<std::size_t>(r);
+      labels[k] = Written(ws.RowLabels[k], separator);
+      label_width = std::max(label_width, AlignedWidth(labels[k]));
     }
   }
   std::string& out = ws.TidyText;
@@ -646,7 +650,7 @@ const std::string& WriteDataText(Workspace& ws, bool with_labels, std::string_vi
   out += "\r\n";
   for (int r = 1; r <= ws.RowCount; ++r) {
     if (with_labels) {
-      AppendPaddedRight(out, Written(ws.RowLabels[static_cast<std::size_t>(r)], separator), label_width);
+      AppendPaddedRight(out, labels[static_cast<std::size_t>(r)], label_width);
       out += join;
     }
     const int count = std::max(ws.RowValueCount[static_cast<std::size_t>(r)], 1);
