@@ -86,7 +86,7 @@ class Output {
     Flush();
     out_.append(run);
   }
-  void Char(char32_t cp) {
+  [[gnu::always_inline]] void Char(char32_t cp) {
     if (cp < 0x80) return Ascii(static_cast<char>(cp));
     invalid_run_ = false;
     after_cr_ = false;

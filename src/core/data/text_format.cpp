@@ -200,7 +200,8 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
   if (from.size() == 1 && to.size() == 1) {  // one character for another: no search per match
-    std::replace(text.begin(), text.end(), from[0], to[0]);
+    const std::size_t first = text.find(from[0]);
+    if (first != std::string::npos) std::replace(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), from[0], to[0]);
     return;
   }
   std::size_t hit = text.find(from);
