@@ -38,6 +38,7 @@
 
 #include "data/text_format.h"
 #include "hostile_shapes.h"
+#include "peak_memory.h"
 #include "data/workspace.h"
 
 namespace chengheng {
@@ -470,13 +471,6 @@ TEST_F(TextFileTest, PipesAndDevicesAreWrittenIntoNotReplaced) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-// Peak resident memory since the last reset, in KB.
-long PeakKb() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // Reading and writing back a hostile file needs memory linear in its size,
 // whatever its bytes: no copy per field, per replacement character or per
 // padded row. Big blocks are taken from and given back to the system
@@ -485,9 +479,7 @@ TEST_F(TextFileTest, HostileFilesTakeMemoryLinearInTheirSize) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed memory";
 #endif
-  if (!std::ofstream("/proc/self/clear_refs")) GTEST_SKIP() << "the peak-memory counter cannot be reset here";
-  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  if (!testing::PeakCanBeMeasured()) GTEST_SKIP() << "the peak-memory counter cannot be reset here";
   constexpr std::size_t kSize = 4 << 20;
   Workspace ws;
   std::string text, error;
@@ -497,9 +489,8 @@ TEST_F(TextFileTest, HostileFilesTakeMemoryLinearInTheirSize) {
     std::ofstream(Path("hostile.txt"), std::ios::binary) << bytes;
     text.clear();
     text.shrink_to_fit();
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";  // peak := current
-    const long before = PeakKb();
+    testing::ResetPeak();
+    const long before = testing::PeakKb();
     ASSERT_TRUE(ReadTextFileChecked(Path("hostile.txt"), text, error)) << what << ": " << error;
     ResetWorkspace(ws);
     ReadDataText(text, false, ",", ws);
@@ -509,7 +500,7 @@ TEST_F(TextFileTest, HostileFilesTakeMemoryLinearInTheirSize) {
     text.clear();
     text.shrink_to_fit();
     const std::size_t written = WriteDataText(ws, true, ",").size();
-    const long growth = PeakKb() - before;
+    const long growth = testing::PeakKb() - before;
     EXPECT_LE(growth, static_cast<long>(4 * bytes.size() / 1024)) << what;
     EXPECT_LE(written, decoded + 64 * 1024) << what;  // no row padded to a huge label
     ws.TidyText.clear();

@@ -17,6 +17,7 @@
 #include "data/text_file.h"
 #include "data/workbook.h"
 #include "ole_fixture.h"
+#include "peak_memory.h"
 #include "zip_fixture.h"
 
 namespace chengheng {
@@ -201,9 +202,7 @@ TEST(WorkbookHostile, OneHugeCsvCellTakesMemoryLinearInItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed memory";
 #endif
-  if (!std::ofstream("/proc/self/clear_refs")) GTEST_SKIP() << "the peak-memory counter cannot be reset here";
-  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  if (!testing::PeakCanBeMeasured()) GTEST_SKIP() << "the peak-memory counter cannot be reset here";
   constexpr std::size_t kSize = 4 << 20;
   std::string chinese;  // kSize bytes in GBK
   while (chinese.size() < kSize / 2 * 3) chinese += "水位";
@@ -221,10 +220,8 @@ TEST(WorkbookHostile, OneHugeCsvCellTakesMemoryLinearInItsSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";  // peak := current
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
+    testing::ResetPeak();
+    const long before = testing::PeakKb();
     {
       SheetTable table;
       std::string error;
@@ -235,9 +232,7 @@ TEST(WorkbookHostile, OneHugeCsvCellTakesMemoryLinearInItsSize) {
       ReadGrid(table.cells, true, ws);
       EXPECT_EQ(ws.RowCount, 1);
     }
-    rusage after{};
-    ::getrusage(RUSAGE_SELF, &after);
-    EXPECT_LE((after.ru_maxrss - before.ru_maxrss) * 1024, 4 * static_cast<long>(c.bytes.size()));
+    EXPECT_LE((testing::PeakKb() - before) * 1024, 4 * static_cast<long>(c.bytes.size()));
   }
 }
 

@@ -78,6 +78,8 @@ class Parser {
 
 const char* XmlAttributes::Get(std::string_view ns, std::string_view name) const {
   for (const char** a = raw_; a != nullptr && *a != nullptr; a += 2) {
+    // Without namespaces, a declaration xmlns:p is not an attribute p.
+    if (!namespaces_ && std::strncmp(a[0], "xmlns", 5) == 0) continue;
     std::string_view n, l;
     SplitName(a[0], namespaces_, n, l);
     if (l == name && (!namespaces_ || n == ns)) return a[1];
